@@ -1,0 +1,107 @@
+#include "core/log.h"
+
+#include <array>
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "core/errors.h"
+#include "core/version.h"
+
+namespace orv {
+
+Logger g_logger;
+
+Logger::~Logger() { close(); }
+
+bool Logger::open() {
+    std::lock_guard lock(m_mutex);
+    if (m_stream.is_open()) {
+        m_stream.close();
+    }
+    m_stream.clear();
+    m_stream.open(kLogFileName, std::ios::out | std::ios::trunc);
+    if (!m_stream.is_open()) {
+        m_stream.clear();
+        return false;
+    }
+    return true;
+}
+
+void Logger::close() {
+    std::lock_guard lock(m_mutex);
+    if (m_stream.is_open()) {
+        m_stream.close();
+    }
+}
+
+bool Logger::isOpen() {
+    std::lock_guard lock(m_mutex);
+    return m_stream.is_open();
+}
+
+void Logger::writeLine(std::string_view prefix, std::string_view text) {
+    std::lock_guard lock(m_mutex);
+    if (!m_stream.is_open()) {
+        return;
+    }
+    m_stream << prefix << text << '\n';
+    m_stream.flush();
+}
+
+void gf_startLog() {
+    gf_backupTwoGenerations(kLogFileName);
+    if (!g_logger.open()) {
+        throw SysErrorException(40, std::string("Failed to write file ") + kLogFileName);
+    }
+    gf_writeLogString(fmt::format("{} (utc) {} version {} for {}", gf_utcTimeTextNow(), kProductName,
+                                  g_programVersion.text(), "Prepar3D v5/v6"));
+}
+
+void gf_writeLogLine(std::string_view text) { g_logger.writeLine({}, text); }
+void gf_writeLogString(const std::string& text) { g_logger.writeLine({}, text); }
+void gf_writeLogWarning(std::string_view text) { g_logger.writeLine(kWarningPrefix, text); }
+void gf_writeLogIndented(std::string_view text) { g_logger.writeLine(kIndent, text); }
+
+void gf_closeLog() {
+    g_logger.writeLine({}, gf_utcTimeTextNow());
+    g_logger.close();
+}
+
+void gf_backupTwoGenerations(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    const std::string text = path.string();
+    const auto dot = text.rfind('.');
+    if (dot == std::string::npos) {
+        return;
+    }
+    const fs::path first = text.substr(0, dot) + "0" + text.substr(dot);
+    const fs::path second = text.substr(0, dot) + "00" + text.substr(dot);
+    if (fs::exists(first)) {
+        fs::copy_file(first, second, fs::copy_options::overwrite_existing);
+    }
+    if (fs::exists(path)) {
+        fs::copy_file(path, first, fs::copy_options::overwrite_existing);
+    }
+}
+
+std::string gf_utcTimeText(std::time_t seconds) {
+    static constexpr std::array<const char*, 7> kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm tm{};
+    // Years beyond four digits would break the fixed-width form that callers cut by position.
+    if (gmtime_r(&seconds, &tm) == nullptr || tm.tm_year + 1900 < 0 || tm.tm_year + 1900 > 9999) {
+        const std::time_t epoch = 0;
+        gmtime_r(&epoch, &tm);
+    }
+    return fmt::format("{} {} {:2} {:02}:{:02}:{:02} {:04}", kDays.at(static_cast<std::size_t>(tm.tm_wday)),
+                       kMonths.at(static_cast<std::size_t>(tm.tm_mon)), tm.tm_mday, tm.tm_hour, tm.tm_min,
+                       tm.tm_sec, tm.tm_year + 1900);
+}
+
+std::string gf_utcTimeTextNow() {
+    return gf_utcTimeText(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+}
+
+}  // namespace orv

@@ -1,0 +1,17 @@
+#pragma once
+// Saving XML documents safely.
+#include <filesystem>
+
+#include <pugixml.hpp>
+
+namespace orv {
+
+// Saves with the library's default format (declaration, tab indentation, UTF-8) through a temporary
+// file renamed over the target, so a crash during the save never leaves a half-written file.
+// Returns true only when the file was completely written and closed.
+bool gf_saveXmlAtomically(const pugi::xml_document& doc, const std::filesystem::path& path);
+
+// gf_saveXmlAtomically, then logs "\"<path>\" saved" or "could not save to \"<path>\"".
+bool gf_reportXmlSave(const pugi::xml_document& doc, const std::filesystem::path& path);
+
+}  // namespace orv

@@ -1,0 +1,18 @@
+#include "platform/system/app_data.h"
+
+#include <cstdlib>
+
+namespace orv::platform {
+
+std::filesystem::path appDataFolder() {
+    // Only absolute values count, as the XDG rules say; a relative one is ignored.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+        return xdg;
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        return std::filesystem::path(home) / ".config";
+    }
+    return {};
+}
+
+}  // namespace orv::platform
