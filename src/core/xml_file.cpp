@@ -10,6 +10,15 @@
 
 namespace orv {
 
+bool gf_loadXmlFile(pugi::xml_document& doc, const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec) && doc.load_file(path.c_str())) {
+        return true;
+    }
+    doc.reset();
+    return false;
+}
+
 bool gf_saveXmlAtomically(const pugi::xml_document& doc, const std::filesystem::path& path) {
     namespace fs = std::filesystem;
     fs::path temp = path;

@@ -6,6 +6,10 @@
 
 namespace orv {
 
+// Loads a document with the library's default options; false (and an empty document) when the path is not a
+// readable, well-formed regular file. A folder at the path is refused before the library sees it.
+bool gf_loadXmlFile(pugi::xml_document& doc, const std::filesystem::path& path);
+
 // Saves with the library's default format (declaration, tab indentation, UTF-8) through a temporary
 // file renamed over the target, so a crash during the save never leaves a half-written file.
 // Returns true only when the file was completely written and closed.

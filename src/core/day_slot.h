@@ -1,0 +1,65 @@
+#pragma once
+// Weekday and half-hour stamps of stand learning and static parking, the clock they are taken from, and the
+// clock and date texts of messages and files. All times are UTC.
+#include <atomic>
+#include <bitset>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// Weekday 1 = Monday .. 7 = Sunday (0 when unrecognised) in the low 32 bits, half-hour slot 0..47 of the
+// day in the high 32 bits, so that one atomic value carries both.
+using DaySlot = std::uint64_t;
+
+constexpr DaySlot gf_makeDaySlot(int weekday, int slot) {
+    return (static_cast<DaySlot>(static_cast<std::uint32_t>(slot)) << 32U) |
+           static_cast<std::uint32_t>(weekday);
+}
+constexpr int gf_weekdayOf(DaySlot daySlot) {
+    return static_cast<int>(daySlot & 0xFFFFFFFFU);
+}
+constexpr int gf_slotOf(DaySlot daySlot) {
+    return static_cast<int>(daySlot >> 32U);
+}
+
+// Bit i stands for half-hour slot i.
+using HalfHourSet = std::bitset<48>;
+
+// The stamp of now, replaced whole by the start-up and the main loop and loaded whole by other threads.
+extern std::atomic<DaySlot> g_nowDaySlot;
+
+// Set while RealTraffic's version reply allows the time exchange; written by the RealTraffic link.
+extern std::atomic<bool> g_rtTimeExchange;
+// Time stamp of the latest traffic line, seconds since 1970; 0 = none. Written by the traffic reader.
+extern std::atomic<double> g_lastTrafficTimestamp;
+
+// The stamp of now: the latest traffic time while the time exchange is allowed (and that time stamp is a
+// plausible date), else the PC clock.
+DaySlot gf_dayAndSlot();
+// 1..7 for "Mon".."Sun"; any other text is logged and gives 0.
+int lf_decodeDay(std::string_view day);
+// "Monday".."Sunday" for 1..7, else "wrong day".
+const std::string& gf_dayName(int weekday);
+// Half-hours from the earlier stamp to the later, in either argument order; only Sunday to Monday wraps.
+int gf_slotDifference(DaySlot a, DaySlot b);
+
+// "12,13,14" to a set; stops at the first bad item with a logged warning and keeps the slots read so far.
+HalfHourSet lf_hours2bitset(std::string_view text);
+// The set slots ascending, separated by ","; "" for the empty set.
+std::string lf_bitset2hours(const HalfHourSet& slots);
+
+// "hh:mm:ss" of now, on the same clock as gf_dayAndSlot.
+std::string gf_timeOfDay();
+// "hh:mm:ss" of the PC clock.
+std::string gf_utcClockText();
+// "Mmm dd, yyyy" of the PC clock, the day right-aligned in two places ("Dec  5, 2026").
+std::string gf_utcDateText();
+
+// Replaces the PC clock of this module (seconds since 1970); an empty function restores the real clock.
+void gf_setClockSourceForTests(std::function<std::time_t()> clock);
+
+}  // namespace orv
