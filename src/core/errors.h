@@ -7,13 +7,13 @@ namespace orv {
 
 // A condition the user can correct. Code 99 carries its text alone (no number).
 class UserErrorException : public std::runtime_error {
-public:
+  public:
     UserErrorException(int code, const std::string& text);
 };
 
 // An internal or system failure.
 class SysErrorException : public std::runtime_error {
-public:
+  public:
     SysErrorException(int code, const std::string& text);
 };
 

@@ -12,7 +12,9 @@ namespace orv {
 
 Logger g_logger;
 
-Logger::~Logger() { close(); }
+Logger::~Logger() {
+    close();
+}
 
 bool Logger::open() {
     std::lock_guard lock(m_mutex);
@@ -58,10 +60,18 @@ void gf_startLog() {
                                   g_programVersion.text(), "Prepar3D v5/v6"));
 }
 
-void gf_writeLogLine(std::string_view text) { g_logger.writeLine({}, text); }
-void gf_writeLogString(const std::string& text) { g_logger.writeLine({}, text); }
-void gf_writeLogWarning(std::string_view text) { g_logger.writeLine(kWarningPrefix, text); }
-void gf_writeLogIndented(std::string_view text) { g_logger.writeLine(kIndent, text); }
+void gf_writeLogLine(std::string_view text) {
+    g_logger.writeLine({}, text);
+}
+void gf_writeLogString(const std::string& text) {
+    g_logger.writeLine({}, text);
+}
+void gf_writeLogWarning(std::string_view text) {
+    g_logger.writeLine(kWarningPrefix, text);
+}
+void gf_writeLogIndented(std::string_view text) {
+    g_logger.writeLine(kIndent, text);
+}
 
 void gf_closeLog() {
     g_logger.writeLine({}, gf_utcTimeTextNow());

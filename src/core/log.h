@@ -10,7 +10,7 @@
 namespace orv {
 
 class Logger {
-public:
+  public:
     Logger() = default;
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
@@ -23,7 +23,7 @@ public:
     void writeLine(std::string_view prefix, std::string_view text);
     [[nodiscard]] bool isOpen();
 
-private:
+  private:
     std::mutex m_mutex;  // guards m_stream; taken alone, never while another lock is held by the writer
     std::ofstream m_stream;
 };

@@ -30,9 +30,10 @@ TEST(Log, HeaderAndWritersGiveWholePrefixedLines) {
 
     const auto lines = readLines("Log.txt");
     ASSERT_EQ(lines.size(), 8u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 123]\d )"
-                                                      R"(\d\d:\d\d:\d\d \d{4} \(utc\) Velmora_P3D version )"
-                                                      R"(\d+\.\d+\.\d+ for Prepar3D v5/v6)")))
+    EXPECT_TRUE(
+        std::regex_match(lines[0], std::regex(R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 123]\d )"
+                                              R"(\d\d:\d\d:\d\d \d{4} \(utc\) Velmora_P3D version )"
+                                              R"(\d+\.\d+\.\d+ for Prepar3D v5/v6)")))
         << lines[0];
     EXPECT_EQ(lines[1], "plain");
     EXPECT_EQ(lines[2], "===> bad thing");
@@ -78,7 +79,8 @@ TEST(Log, BackupNamesUseTheLastDotAndIgnoreNamesWithout) {
     gf_backupTwoGenerations("nodot");
     EXPECT_EQ(readFile("a.b0.txt"), "x");
     EXPECT_FALSE(std::filesystem::exists("a0.b.txt"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator{}), 3);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator{}),
+              3);
 }
 
 TEST(Log, StartFailsWithSysError40WhenTheFileCannotBeCreated) {
@@ -123,13 +125,16 @@ struct TimeCase {
 
 class UtcTimeText : public ::testing::TestWithParam<TimeCase> {};
 
-TEST_P(UtcTimeText, HasTheFixedWidthForm) { EXPECT_EQ(gf_utcTimeText(GetParam().seconds), GetParam().text); }
+TEST_P(UtcTimeText, HasTheFixedWidthForm) {
+    EXPECT_EQ(gf_utcTimeText(GetParam().seconds), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, UtcTimeText,
                          ::testing::Values(TimeCase{"epoch", 0, "Thu Jan  1 00:00:00 1970"},
                                            TimeCase{"traffic", 1700000000, "Tue Nov 14 22:13:20 2023"},
                                            TimeCase{"singleDigitDay", 1796428800, "Sat Dec  5 00:00:00 2026"},
-                                           TimeCase{"beyondFourDigitYears", 400000000000, "Thu Jan  1 00:00:00 1970"}),
+                                           TimeCase{"beyondFourDigitYears", 400000000000,
+                                                    "Thu Jan  1 00:00:00 1970"}),
                          test::CaseName{});
 
 }  // namespace

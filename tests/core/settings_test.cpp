@@ -18,7 +18,9 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
-const std::vector<Parameter*>& storedSettings() { return gf_storedParameters(); }
+const std::vector<Parameter*>& storedSettings() {
+    return gf_storedParameters();
+}
 
 TEST(SettingsTable, StoredKeysAreUniqueAndTheOthersStayOutOfTheFile) {
     std::set<std::string> storedNames;

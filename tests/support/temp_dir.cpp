@@ -30,7 +30,9 @@ TempDir::~TempDir() {
     fs::remove_all(m_path, ignored);
 }
 
-TempWorkDir::TempWorkDir() : m_previous(fs::current_path()) { fs::current_path(path()); }
+TempWorkDir::TempWorkDir() : m_previous(fs::current_path()) {
+    fs::current_path(path());
+}
 
 TempWorkDir::~TempWorkDir() {
     std::error_code ignored;

@@ -40,7 +40,7 @@ inline constexpr std::uint32_t kFinalQuitMessage = 0x8002;  // final save and en
 
 // Drawing inside a paint event. Texts are UTF-8; the background of text is transparent.
 class Painter {
-public:
+  public:
     virtual ~Painter() = default;
     virtual void fillRect(const Rect& rect, Color color) = 0;
     virtual void polyline(std::span<const Point> points, Color color) = 0;  // 1-px solid line
@@ -49,20 +49,20 @@ public:
 
 // What the window reports to the shell. Every call arrives on the UI thread.
 class EventSink {
-public:
+  public:
     virtual ~EventSink() = default;
-    virtual void onCreate() = 0;                       // the window exists; create the controls now
-    virtual void onPaint(Painter& painter) = 0;        // draw the whole panel
-    virtual void onCommand(ControlId id) = 0;          // a check box or push button was clicked
-    virtual void onEditEnter(ControlId id) = 0;        // Enter was pressed in an edit field
-    virtual void onClose() = 0;                        // the close button; the window stays
+    virtual void onCreate() = 0;                           // the window exists; create the controls now
+    virtual void onPaint(Painter& painter) = 0;            // draw the whole panel
+    virtual void onCommand(ControlId id) = 0;              // a check box or push button was clicked
+    virtual void onEditEnter(ControlId id) = 0;            // Enter was pressed in an edit field
+    virtual void onClose() = 0;                            // the close button; the window stays
     virtual void onAppMessage(std::uint32_t message) = 0;  // a posted private message
 };
 
 // Operations marked "any thread" may be called from every thread; they are carried out synchronously by the
 // UI thread or under the backend's own lock. Callers never hold a lock of their own while calling them.
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // UI thread. Creates the main window with a client area of frame's size at frame's top-left (screen
@@ -75,7 +75,7 @@ public:
 
     // Any thread.
     virtual void postAppMessage(std::uint32_t message) = 0;
-    virtual void invalidate(const Rect& area) = 0;  // repaint that part of the panel soon
+    virtual void invalidate(const Rect& area) = 0;      // repaint that part of the panel soon
     [[nodiscard]] virtual Rect windowRect() const = 0;  // the window's frame in screen pixels
     virtual void setTopmost(bool on) = 0;
 
