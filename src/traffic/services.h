@@ -1,0 +1,2 @@
+#pragma once
+// What the other subsystems use of this one.
