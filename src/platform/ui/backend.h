@@ -61,6 +61,10 @@ class EventSink {
 
 // Operations marked "any thread" may be called from every thread; they are carried out synchronously by the
 // UI thread or under the backend's own lock. Callers never hold a lock of their own while calling them.
+// The UI thread is the one that creates the main window and runs the message loop. Event handlers run on it
+// and may call every operation; they must not wait for another thread that is itself calling one.
+// Control operations on an id without a control do nothing (getters give false or an empty text), as the
+// window functions do for a missing child; creating a second control with an id that exists is ignored.
 class Backend {
   public:
     virtual ~Backend() = default;
@@ -70,14 +74,17 @@ class Backend {
     virtual bool createMainWindow(const std::string& title, const Rect& frame, EventSink& sink) = 0;
     // UI thread. Delivers events until quit(); returns the code given to quit().
     virtual int runMessageLoop() = 0;
-    // Any thread. Ends the message loop with the code.
+    // Any thread. Ends the message loop with the code once the messages posted before it were delivered;
+    // messages posted later stay queued for a later loop.
     virtual void quit(int exitCode) = 0;
 
     // Any thread.
-    virtual void postAppMessage(std::uint32_t message) = 0;
-    virtual void invalidate(const Rect& area) = 0;      // repaint that part of the panel soon
-    [[nodiscard]] virtual Rect windowRect() const = 0;  // the window's frame in screen pixels
-    virtual void setTopmost(bool on) = 0;
+    virtual void postAppMessage(std::uint32_t message) = 0;  // delivered in the order posted
+    virtual void invalidate(const Rect& area) = 0;           // repaint that part of the panel soon
+    // The window's rectangle in screen pixels, with the same top-left that createMainWindow places the
+    // window at (so a stored position gives the same place again); empty before the window exists.
+    [[nodiscard]] virtual Rect windowRect() const = 0;
+    virtual void setTopmost(bool on) = 0;  // keep the window above others, without moving or sizing it
 
     // Controls, child windows at client pixel rectangles. Any thread.
     virtual void createCheckBox(ControlId id, const Rect& rect) = 0;  // enabled, unchecked

@@ -1,0 +1,236 @@
+// The SimConnect link under the program's heaviest steady load: a position update for each of 1,000 AI
+// aircraft on every simulator frame. Measured as CPU time per frame of each side: the client (the frame's
+// batch of SetDataOnSimObject calls inside the dispatch, and sending it) and the stand-in simulator (the
+// frame event, reading the batch and applying it to its objects).
+//
+//   PositionFrameLockstep   both sides on one thread, frame by frame: the cost of the work alone.
+//   PositionFramesAt60Hz    the simulator on its thread at 60 frames per second and the client dispatching
+//                           every millisecond, as the program does: includes what waiting and polling cost.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/simconnect/local_socket.h"
+#include "platform/simconnect/simconnect.h"
+#include "simulator/simulator.h"
+#include "simulator/simulator_thread.h"
+
+namespace {
+
+namespace sc = orv::platform::simconnect;
+using orv::simulator::Simulator;
+using orv::simulator::SimulatorOptions;
+using orv::simulator::SimulatorThread;
+
+constexpr int kAircraft = 1000;
+constexpr std::uint32_t kPositionDefinition = 402;
+constexpr std::uint32_t kFrameEvent = 204;
+constexpr std::uint32_t kObjectAdded = 202;
+
+double lf_threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vlmr-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("no temporary folder");
+        }
+        m_path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    [[nodiscard]] std::filesystem::path socket() const { return m_path / "sim" / "simconnect.sock"; }
+
+  private:
+    std::filesystem::path m_path;
+};
+
+SimulatorOptions lf_options(const ScratchFolder& folder) {
+    SimulatorOptions options;
+    options.socketPath = folder.socket();
+    options.world.script.clear();
+    options.world.startUtcSeconds = 1'835'524'800;
+    return options;
+}
+
+// The client side: its object ids, and one position block per aircraft that moves a little every frame.
+struct Client {
+    sc::Handle handle = nullptr;
+    std::vector<std::uint32_t> objectIds;
+    std::vector<std::array<double, 8>> positions;
+    std::uint64_t frames = 0;
+    double cpuSeconds = 0.0;  // inside the frame's dispatch
+
+    ~Client() {
+        if (handle != nullptr) {
+            sc::SimConnect_Close(handle);
+        }
+    }
+
+    void sendPositions() {
+        for (std::size_t i = 0; i < objectIds.size(); ++i) {
+            auto& p = positions[i];
+            p[0] += 1e-6;
+            p[5] += 0.01;
+            sc::SimConnect_SetDataOnSimObject(handle, kPositionDefinition, objectIds[i], 0, 0, sizeof p,
+                                              p.data());
+        }
+    }
+};
+
+void lf_onMessage(const sc::Recv& message, void* context) {
+    auto& client = *static_cast<Client*>(context);
+    if (message.id == sc::RecvId::eventObjectAddRemove) {
+        const auto& added = static_cast<const sc::RecvEventObjectAddRemove&>(message);
+        client.objectIds.push_back(added.objectId);
+        sc::SimConnect_AIReleaseControl(client.handle, added.objectId, 103);
+    } else if (message.id == sc::RecvId::eventFrame && client.objectIds.size() == kAircraft) {
+        ++client.frames;
+        client.sendPositions();
+    }
+}
+
+void lf_openAndDefine(Client& client, const std::filesystem::path& socket) {
+    sc::setServerSocketPath(socket);
+    if (sc::SimConnect_Open(&client.handle, "Velmora_P3D") != sc::kOk) {
+        throw std::runtime_error("cannot open");
+    }
+    const char* variables[][2] = {
+        {"Plane Latitude", "degree"},
+        {"Plane Longitude", "degree"},
+        {"Plane Pitch degrees", "radians"},
+        {"Plane Bank degrees", "radians"},
+        {"Plane Heading degrees true", "radians"},
+        {"Plane Altitude", "feet"},
+        {"Vertical Speed", "feet per second"},
+        {"Airspeed True", "knots"},
+    };
+    for (const auto& [variable, unit] : variables) {
+        sc::SimConnect_AddToDataDefinition(client.handle, kPositionDefinition, variable, unit);
+    }
+    sc::SimConnect_SubscribeToSystemEvent(client.handle, kObjectAdded, "ObjectAdded");
+    sc::SimConnect_SubscribeToSystemEvent(client.handle, kFrameEvent, "Frame");
+    for (int i = 0; i < kAircraft; ++i) {
+        sc::InitPosition p;
+        p.latitude = 47.0 + 0.01 * (i / 40);
+        p.longitude = 8.0 + 0.01 * (i % 40);
+        p.altitude = 3000.0 + i;
+        p.heading = 90.0;
+        sc::SimConnect_AICreateNonATCAircraft(client.handle, "Bench Jet", fmt::format("B{}", i), p, 104);
+        client.positions.push_back({p.latitude, p.longitude, 0.0, 0.0, 1.57, p.altitude, 0.0, 250.0});
+    }
+}
+
+std::uint64_t lf_totalSets(const Simulator& simulator) {
+    std::uint64_t sets = 0;
+    for (const auto& [id, object] : simulator.world().objects()) {
+        sets += object.sets;
+    }
+    return sets;
+}
+
+void PositionFrameLockstep(benchmark::State& state) {
+    const ScratchFolder folder;
+    Simulator simulator(lf_options(folder));
+    Client client;
+    lf_openAndDefine(client, folder.socket());
+    while (client.objectIds.size() < kAircraft) {
+        simulator.runFrames(1);
+        sc::SimConnect_CallDispatch(client.handle, lf_onMessage, &client);
+    }
+    simulator.pump();
+    const std::uint64_t setsBefore = lf_totalSets(simulator);
+    const std::uint64_t framesBefore = client.frames;
+
+    double clientSeconds = 0.0;
+    double simulatorSeconds = 0.0;
+    for (auto _ : state) {
+        double start = lf_threadCpuSeconds();
+        simulator.runFrame();
+        simulatorSeconds += lf_threadCpuSeconds() - start;
+        start = lf_threadCpuSeconds();
+        sc::SimConnect_CallDispatch(client.handle, lf_onMessage, &client);
+        clientSeconds += lf_threadCpuSeconds() - start;
+        start = lf_threadCpuSeconds();
+        simulator.pump();
+        simulatorSeconds += lf_threadCpuSeconds() - start;
+    }
+    const auto frames = static_cast<double>(client.frames - framesBefore);
+    if (lf_totalSets(simulator) - setsBefore != (client.frames - framesBefore) * kAircraft) {
+        state.SkipWithError("not every position update reached the simulator");
+    }
+    state.counters["client_ms_per_frame"] = clientSeconds * 1e3 / frames;
+    state.counters["simulator_ms_per_frame"] = simulatorSeconds * 1e3 / frames;
+    state.counters["updates_per_frame"] = kAircraft;
+    sc::setServerSocketPath({});
+}
+BENCHMARK(PositionFrameLockstep)->Unit(benchmark::kMillisecond);
+
+void PositionFramesAt60Hz(benchmark::State& state) {
+    const ScratchFolder folder;
+    SimulatorThread simulator(lf_options(folder));
+    Client client;
+    lf_openAndDefine(client, folder.socket());
+    const auto dispatchFor = [&](std::chrono::steady_clock::duration span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            sc::SimConnect_CallDispatch(client.handle, lf_onMessage, &client);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    while (client.objectIds.size() < kAircraft) {
+        dispatchFor(std::chrono::milliseconds(50));
+    }
+    dispatchFor(std::chrono::milliseconds(200));
+
+    const auto simulatorCpu = [&] {
+        double seconds = 0.0;
+        simulator.call([&](Simulator&) { seconds = lf_threadCpuSeconds(); });
+        return seconds;
+    };
+    std::uint64_t sets = 0;
+    simulator.call([&](Simulator& s) { sets = lf_totalSets(s); });
+    const std::uint64_t setsBefore = sets;
+    const std::uint64_t framesBefore = client.frames;
+    const double simulatorStart = simulatorCpu();
+    const double clientStart = lf_threadCpuSeconds();
+    for (auto _ : state) {
+        dispatchFor(std::chrono::seconds(1));
+    }
+    const double clientSeconds = lf_threadCpuSeconds() - clientStart;
+    const double simulatorSeconds = simulatorCpu() - simulatorStart;
+    const auto frames = static_cast<double>(client.frames - framesBefore);
+    dispatchFor(std::chrono::milliseconds(100));
+    simulator.call([&](Simulator& s) { sets = lf_totalSets(s); });
+    const auto framesSent = static_cast<double>(client.frames - framesBefore);
+    state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["client_cpu_ms_per_frame"] = clientSeconds * 1e3 / frames;
+    state.counters["simulator_cpu_ms_per_frame"] = simulatorSeconds * 1e3 / frames;
+    state.counters["updates_applied_per_frame"] = static_cast<double>(sets - setsBefore) / framesSent;
+    simulator.stop();
+    sc::setServerSocketPath({});
+}
+BENCHMARK(PositionFramesAt60Hz)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// The exit request's own thread (gf_exitProgram is in services.h).
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+#include "app/services.h"
+
+namespace orv {
+
+// The reason of the exit under way; NotYetSet when none.
+extern std::atomic<ExitReason> g_exitReason;
+// The current start is a restart.
+extern std::atomic<bool> g_restarting;
+
+// The exit's thread body: ends the program through 0x8002 or, for a restart, counts the seconds down and
+// starts again through 0x8001.
+int FinalExit(int seconds);
+// "Restarting after {} second{}" on the status line, once a second, while no exit is asked for.
+void lf_restartCountdown(int seconds);
+
+// Waits until no exit thread runs any more (the end of the program and tests); false on time-out.
+bool gf_waitForExitThreads(std::chrono::milliseconds timeout);
+
+}  // namespace orv

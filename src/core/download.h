@@ -1,0 +1,53 @@
+#pragma once
+// Downloads from the program's download site through libcurl's easy interface: one address into one file.
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <curl/curl.h>
+
+namespace orv {
+
+// The site's download folder; every download address is this followed by a relative path.
+inline constexpr const char* kDownloadBaseAddress = "https://downloads.velmora-p3d.org/";
+
+// Where downloads go and how long a transfer may hang. The program keeps the defaults.
+struct DownloadSite {
+    std::string baseAddress = kDownloadBaseAddress;
+    long connectTimeoutS = 20;  // to set up the connection
+    long stallTimeoutS = 30;    // without a single byte arriving
+};
+
+// Tests only: points the downloads at another base address and changes the time-outs. While the base is a
+// plain http address on 127.0.0.1, plain http is accepted for addresses on 127.0.0.1 (a test's own server);
+// every other address must be https with certificate checks.
+void gf_setDownloadSiteForTests(const DownloadSite& site);
+// Back to the program's site.
+void gf_resetDownloadSiteForTests();
+
+// The base address in force.
+std::string gf_downloadBaseAddress();
+// The base address followed by "P3D/".
+std::string gf_p3dDownloadUrl();
+
+void gf_curlCleanup(CURL* handle);
+struct CurlCleanup {
+    void operator()(CURL* handle) const { gf_curlCleanup(handle); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
+// A new easy handle (null when libcurl cannot make one).
+CurlHandle gf_newCurlHandle();
+
+// libcurl's write callback: writes the block to the open file and returns the number of bytes written.
+std::size_t lf_curlWrite(char* data, std::size_t size, std::size_t count, void* file);
+
+// Fetches the address into the file (binary or text mode) with the user agent "VLMR", failing on HTTP error
+// statuses, on the time-outs and when an exit is under way. The transfer goes to "<path>.part", which
+// replaces the file only when everything arrived, so a failed transfer leaves the file as it was.
+// Logs "could not open output file: <path>" when the file cannot be written, and
+// "downloader exception: ..." for an exception on the way; both give false.
+bool gf_downloadFile(CURL* handle, const std::string& address, const std::filesystem::path& path,
+                     bool binary);
+
+}  // namespace orv

@@ -1,0 +1,304 @@
+#include "core/text_file.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "app/services.h"
+#include "core/installation.h"
+#include "core/log.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Windows reads these files in text mode, which turns CR-LF into LF; here the reader drops the carriage
+// return itself. Only one that stood before a line feed goes: a last line without a line end keeps it.
+template <class Container>
+void lf_readLinesInto(std::ifstream& stream, Container& lines) {
+    for (std::string line; std::getline(stream, line);) {
+        if (!stream.eof() && !line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(std::move(line));
+    }
+    stream.clear();
+}
+
+// The whole file; nullopt when it cannot be opened or read.
+std::optional<std::string> lf_readAllBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Splits UTF-16 text at line feeds, drops the carriage return of a CR-LF line end and converts every line
+// to UTF-8. The byte order comes from the mark, which is skipped; without a mark it is big-endian. Throws
+// the conversion's exceptions, and std::runtime_error for a last character cut in half.
+void lf_readUtf16LinesAsUtf8(const std::string& bytes, std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    bool littleEndian = false;
+    if (bytes.size() >= 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[0]);
+        const auto b1 = static_cast<unsigned char>(bytes[1]);
+        if (b0 == 0xFF && b1 == 0xFE) {
+            littleEndian = true;
+            at = 2;
+        } else if (b0 == 0xFE && b1 == 0xFF) {
+            at = 2;
+        }
+    }
+    std::u16string line;
+    auto flush = [&lines, &line]() {
+        if (!line.empty() && line.back() == u'\r') {
+            line.pop_back();
+        }
+        lines.push_back(gf_utf16ToUtf8(line));
+        line.clear();
+    };
+    for (; at + 1 < bytes.size(); at += 2) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        const auto unit = littleEndian ? static_cast<char16_t>(first | (second << 8U))
+                                       : static_cast<char16_t>((first << 8U) | second);
+        if (unit == u'\n') {
+            flush();
+        } else {
+            line.push_back(unit);
+        }
+    }
+    if (at < bytes.size()) {
+        throw std::runtime_error("incomplete UTF-16 character at the end of the file");
+    }
+    if (!line.empty()) {
+        flush();
+    }
+}
+
+}  // namespace
+
+// ---- TextFileReader ----
+
+TextFileReader::~TextFileReader() = default;
+
+bool TextFileReader::open(const fs::path& path) {
+    m_stream.open(path, std::ios::in);
+    return m_stream.is_open();
+}
+
+void TextFileReader::close() {
+    m_stream.close();
+}
+
+void TextFileReader::readLines(std::list<std::string>& lines) {
+    lf_readLinesInto(m_stream, lines);
+}
+
+void TextFileReader::lf_readStreamLines(std::vector<std::string>& lines) {
+    lf_readLinesInto(m_stream, lines);
+}
+
+bool TextFileReader::readLines(const fs::path& path, std::list<std::string>& lines) {
+    if (!open(path)) {
+        return false;
+    }
+    readLines(lines);
+    close();
+    return true;
+}
+
+// ---- TextFile ----
+
+std::vector<std::string>* TextFile::read(std::size_t reserveLines) {
+    TextFileReader reader;
+    if (!reader.open(path)) {
+        return nullptr;
+    }
+    lines.reserve(reserveLines);
+    reader.lf_readStreamLines(lines);
+    reader.close();
+    return lines.empty() ? nullptr : &lines;
+}
+
+std::optional<std::vector<std::string>> TextFile::read(const fs::path& filePath) {
+    TextFile file{filePath, {}};
+    if (file.read(std::size_t{0}) == nullptr) {
+        return std::nullopt;
+    }
+    return std::move(file.lines);
+}
+
+// ---- Encodings ----
+
+int gf_textFileEncoding(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = errno;
+    if (fd >= 0) {
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+            ::close(fd);
+            error = EISDIR;
+        } else {
+            unsigned char head[2] = {0, 0};
+            ssize_t got = 0;
+            while (got < 2) {
+                const ssize_t n = ::read(fd, head + got, static_cast<std::size_t>(2 - got));
+                if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (n <= 0) {
+                    break;
+                }
+                got += n;
+            }
+            ::close(fd);
+            if (got < 2) {
+                return kEncodingPlain;
+            }
+            if (head[0] == 0xFF && head[1] == 0xFE) {
+                return kEncodingUtf16Le;
+            }
+            if (head[0] == 0xFE && head[1] == 0xFF) {
+                return kEncodingUtf16Be;
+            }
+            if (head[0] == 0xEF && head[1] == 0xBB) {
+                return kEncodingUtf8Mark;
+            }
+            return kEncodingPlain;
+        }
+    }
+    gf_writeLogString(
+        fmt::format("cannot open file {} for character encoding, err: {}", path.string(), error));
+    return kEncodingCannotOpen;
+}
+
+bool lf_readTextFileByEncoding(int encoding, const fs::path& path, std::vector<std::string>& lines) {
+    if (encoding == kEncodingUtf16Le || encoding == kEncodingUtf16Be) {
+        const std::optional<std::string> bytes = lf_readAllBytes(path);
+        if (!bytes) {
+            return false;
+        }
+        try {
+            lf_readUtf16LinesAsUtf8(*bytes, lines);
+        } catch (const win32::Utf8ConversionException& e) {
+            gf_showStatus(fmt::format("conversion from error from utf16 to utf8, code: {}", e.errorCode()),
+                          true);
+            return false;
+        } catch (const std::runtime_error& e) {
+            gf_showStatus(std::string("conversion from error from utf16 to utf8: ") + e.what(), true);
+            return false;
+        }
+        return true;
+    }
+    TextFileReader reader;
+    if (!reader.open(path)) {
+        return false;
+    }
+    const std::size_t first = lines.size();
+    reader.lf_readStreamLines(lines);
+    reader.close();
+    if (encoding == kEncodingUtf8Mark && lines.size() > first) {
+        lines[first].erase(0, 3);
+    }
+    return true;
+}
+
+bool gf_readExtTextFileToStringVector(const fs::path& path, std::vector<std::string>& lines) {
+    try {
+        const int encoding = gf_textFileEncoding(path);
+        if (encoding == kEncodingCannotOpen) {
+            return false;
+        }
+        return lf_readTextFileByEncoding(encoding, path, lines);
+    } catch (const std::exception& e) {
+        gf_writeLogString(fmt::format("gf_readExtTextFileToStringVector {}", e.what()));
+        return true;
+    }
+}
+
+// ---- Writers ----
+
+bool gf_writeStringToFile(const std::string& text, const fs::path& path, bool lineEnd) {
+    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    if (!out.is_open()) {
+        return false;
+    }
+    out << text;
+    if (lineEnd) {
+        out << std::endl;
+    }
+    out.flush();
+    out.close();
+    return !out.fail();
+}
+
+bool gf_writeLinesToFile(const std::vector<std::string>& lines, const fs::path& path) {
+    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    if (!out.is_open()) {
+        return false;
+    }
+    for (const std::string& line : lines) {
+        out << line << '\n';
+    }
+    out.flush();
+    out.close();
+    return !out.fail();
+}
+
+// ---- File system ----
+
+int gf_countFilesInFolder(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) {
+        return 0;
+    }
+    int count = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const fs::file_status status = entry.status(ec);
+        if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::unknown) {
+            continue;
+        }
+        if (ec) {
+            throw fs::filesystem_error("directory_entry::status", entry.path(), ec);
+        }
+        if (fs::is_regular_file(status)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool gf_removeFileIfExists(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return true;
+    }
+    const bool removed = fs::remove(path, ec);
+    if (ec) {
+        throw fs::filesystem_error("remove", path, ec);
+    }
+    return removed;
+}
+
+}  // namespace orv

@@ -1,0 +1,202 @@
+#pragma once
+// The SimConnect client of this platform: the operations the program calls on the simulator link and the
+// messages it handles, with types of our own. It talks to the stand-in simulator (tools/simulator) over a
+// local stream socket (local_socket.h) with the frames of wire.h.
+//
+// Every call only queues a frame and sends it; answers and exceptions come later, as messages handed to the
+// procedure given to SimConnect_CallDispatch, on the thread that dispatches. Calls are safe from any thread.
+// A call made inside the dispatch procedure is sent when the procedure returns, so that a frame's batch of
+// commands goes out in one write. The procedure runs without any lock of this library held, may call back
+// into it (except SimConnect_Close), and whatever it throws leaves SimConnect_CallDispatch unchanged; the
+// messages not yet handed over stay for the next dispatch.
+//
+// When the connection is lost (the simulator went away or sent a frame this client cannot read), the next
+// dispatch hands over what had arrived and then one QUIT, unless the simulator sent its own; from then on
+// every call fails.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orv::platform::simconnect {
+
+using Result = std::int32_t;
+inline constexpr Result kOk = 0;
+inline constexpr Result kFail = -1;  // no connection, lost connection, or the send queue is full
+inline constexpr Result kInvalidArgument =
+    -2;  // a null handle or procedure, or a text or data block too large
+
+class Connection;
+using Handle = Connection*;
+
+inline constexpr std::uint32_t kObjectIdUser = 0;  // the user aircraft, wherever an object id is asked
+inline constexpr std::uint32_t kUnusedDatum = 0xFFFFFFFF;  // a definition entry without a datum id
+inline constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;      // the group of a system event
+inline constexpr std::uint32_t kGroupPriorityHighest = 1;
+inline constexpr std::size_t kMaxTextSize = 1024;       // names, titles and paths, in bytes
+inline constexpr std::size_t kMaxDataSize = 60 * 1024;  // one SetDataOnSimObject block
+
+enum class DataType : std::uint32_t { int32 = 1, int64, float32, float64, string32, stringV };
+enum class Period : std::uint32_t { once = 1, second };
+enum class SimObjectType : std::uint32_t { user = 0, all, aircraft, helicopter, boat, ground };
+
+// The id of every message the dispatch hands over.
+enum class RecvId : std::uint32_t {
+    null = 0,
+    exception = 1,
+    open = 2,
+    quit = 3,
+    event = 4,
+    eventObjectAddRemove = 5,
+    eventFilename = 6,
+    eventFrame = 7,
+    simObjectData = 8,
+    simObjectDataByType = 9,
+    assignedObjectId = 12,
+    clientData = 16,
+};
+
+// Why the simulator refused a call; an EXCEPTION message names the packet id of the call (sendId).
+enum class SimException : std::uint32_t {
+    none = 0,
+    unrecognizedId = 3,  // no such definition, request, event, object or group
+    versionMismatch = 5,
+    tooManyObjects = 11,
+    invalidDataSize = 19,
+    createObjectFailed = 22,
+    loadFlightPlanFailed = 23,
+    operationInvalidForObjectType = 24,
+    // Numbered apart: refusals of the stand-in simulator with no number of their own on the link.
+    unknownVariable = 101,
+    unknownUnit = 102,
+    dataTypeMismatch = 103,
+    unknownEventName = 104,
+    variableNotSettable = 105,
+    definitionTooLarge = 106,
+};
+
+// Where and how a new AI object starts: degrees, feet, knots.
+struct InitPosition {
+    double latitude = 0.0;
+    double longitude = 0.0;
+    double altitude = 0.0;
+    double pitch = 0.0;
+    double bank = 0.0;
+    double heading = 0.0;
+    std::uint32_t onGround = 0;
+    std::uint32_t airspeed = 0;
+};
+
+// Messages. Texts and data are views into the library's buffer, valid while the procedure runs.
+struct Recv {
+    RecvId id = RecvId::null;
+};
+struct RecvException : Recv {
+    SimException exception = SimException::none;
+    std::uint32_t sendId = 0;  // packet id of the refused call
+    std::uint32_t index = 0;   // which part of the call: the variable's place in its definition, or 0
+};
+struct RecvOpen : Recv {
+    std::string_view applicationName;
+    std::uint32_t applicationVersionMajor = 0;
+    std::uint32_t applicationVersionMinor = 0;
+    std::uint32_t applicationBuildMajor = 0;
+    std::uint32_t applicationBuildMinor = 0;
+    std::uint32_t simConnectVersionMajor = 0;
+    std::uint32_t simConnectVersionMinor = 0;
+};
+struct RecvQuit : Recv {};
+struct RecvEvent : Recv {
+    std::uint32_t groupId = kNoGroup;
+    std::uint32_t eventId = 0;
+    std::uint32_t data = 0;
+};
+struct RecvEventObjectAddRemove : Recv {
+    std::uint32_t eventId = 0;
+    std::uint32_t objectId = 0;
+    SimObjectType objectType = SimObjectType::aircraft;
+};
+struct RecvEventFilename : Recv {
+    std::uint32_t eventId = 0;
+    std::string_view fileName;
+};
+struct RecvEventFrame : Recv {
+    std::uint32_t eventId = 0;
+    float frameRate = 0.0f;
+    float simSpeed = 0.0f;
+};
+// The values of one definition, packed in the order they were added (DataReader reads them).
+struct RecvSimObjectData : Recv {
+    std::uint32_t requestId = 0;
+    std::uint32_t objectId = 0;
+    std::uint32_t defineId = 0;
+    std::uint32_t entryNumber = 0;  // 1-based place among the answers of one by-type request
+    std::uint32_t outOf = 0;        // number of those answers
+    std::span<const std::byte> data;
+};
+struct RecvSimObjectDataByType : RecvSimObjectData {};
+
+// Reads the values of a data message in the order of their definition: INT32 and FLOAT32 take 4 bytes,
+// INT64 and FLOAT64 8, STRING32 32 (the text up to its first NUL), STRINGV the text and one NUL.
+// A value that is not there gives nullopt, and so does every later read.
+class DataReader {
+  public:
+    explicit DataReader(std::span<const std::byte> data) : m_data(data) {}
+    std::optional<std::int32_t> int32();
+    std::optional<std::int64_t> int64();
+    std::optional<float> float32();
+    std::optional<double> float64();
+    std::optional<std::string> string32();
+    std::optional<std::string> stringV();
+
+  private:
+    bool take(void* out, std::size_t size);
+    std::span<const std::byte> m_data;
+    std::size_t m_at = 0;
+    bool m_ok = true;
+};
+
+using DispatchProc = void (*)(const Recv& message, void* context);
+
+// Connects to the simulator and introduces the client by name. Fails when nothing listens; only
+// configuration 0 exists.
+Result SimConnect_Open(Handle* handle, std::string_view name, std::uint32_t configIndex = 0);
+// Sends what is still queued if the socket takes it at once, then closes; the handle is gone afterwards.
+// Not from inside the dispatch procedure.
+Result SimConnect_Close(Handle handle);
+// Hands every message that has arrived to the procedure, then returns; never waits for one.
+Result SimConnect_CallDispatch(Handle handle, DispatchProc procedure, void* context);
+
+Result SimConnect_AddToDataDefinition(Handle handle, std::uint32_t defineId, std::string_view variable,
+                                      std::string_view unit, DataType type = DataType::float64,
+                                      float epsilon = 0.0f, std::uint32_t datumId = kUnusedDatum);
+Result SimConnect_ClearDataDefinition(Handle handle, std::uint32_t defineId);
+Result SimConnect_SubscribeToSystemEvent(Handle handle, std::uint32_t eventId, std::string_view name);
+Result SimConnect_UnsubscribeFromSystemEvent(Handle handle, std::uint32_t eventId);
+Result SimConnect_MapClientEventToSimEvent(Handle handle, std::uint32_t eventId, std::string_view name);
+Result SimConnect_AddClientEventToNotificationGroup(Handle handle, std::uint32_t groupId,
+                                                    std::uint32_t eventId, bool maskable = false);
+Result SimConnect_SetNotificationGroupPriority(Handle handle, std::uint32_t groupId, std::uint32_t priority);
+Result SimConnect_RequestDataOnSimObject(Handle handle, std::uint32_t requestId, std::uint32_t defineId,
+                                         std::uint32_t objectId, Period period);
+Result SimConnect_RequestDataOnSimObjectType(Handle handle, std::uint32_t requestId, std::uint32_t defineId,
+                                             std::uint32_t radiusMeters, SimObjectType type);
+// One block of unitSize bytes laid out as the definition: arrayCount 0 or 1 (arrays are not supported).
+Result SimConnect_SetDataOnSimObject(Handle handle, std::uint32_t defineId, std::uint32_t objectId,
+                                     std::uint32_t flags, std::uint32_t arrayCount, std::uint32_t unitSize,
+                                     const void* data);
+Result SimConnect_TransmitClientEvent(Handle handle, std::uint32_t objectId, std::uint32_t eventId,
+                                      std::uint32_t data, std::uint32_t groupId, std::uint32_t flags);
+Result SimConnect_AICreateNonATCAircraft(Handle handle, std::string_view containerTitle,
+                                         std::string_view tailNumber, const InitPosition& position,
+                                         std::uint32_t requestId);
+// The packet id of the last call sent on this connection (from any thread).
+Result SimConnect_GetLastSentPacketID(Handle handle, std::uint32_t* packetId);
+Result SimConnect_AIReleaseControl(Handle handle, std::uint32_t objectId, std::uint32_t requestId);
+Result SimConnect_AIRemoveObject(Handle handle, std::uint32_t objectId, std::uint32_t requestId);
+Result SimConnect_AISetAircraftFlightPlan(Handle handle, std::uint32_t objectId, std::string_view planPath,
+                                          std::uint32_t requestId);
+
+}  // namespace orv::platform::simconnect

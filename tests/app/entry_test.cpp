@@ -1,0 +1,51 @@
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/entry.h"
+#include "platform/system/single_instance.h"
+#include "support/temp_dir.h"
+
+namespace orv::test {
+namespace {
+
+// The lock lives in the runtime folder, pointed at a folder of the test's own.
+class SecondInstanceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+            m_previousRuntime = runtime;
+        }
+        ::setenv("XDG_RUNTIME_DIR", m_runtime.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_previousRuntime) {
+            ::setenv("XDG_RUNTIME_DIR", m_previousRuntime->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+
+    TempDir m_runtime;
+    TempWorkDir m_work;
+    std::optional<std::string> m_previousRuntime;
+};
+
+TEST_F(SecondInstanceTest, EndsWithMinusOneAndLeavesTheRunningInstanceAndItsLogAlone) {
+    platform::SingleInstance running;
+    ASSERT_TRUE(running.acquire());
+    writeFile("Log.txt", "the running instance's log\n");
+
+    EXPECT_EQ(wWinMain(), -1);
+
+    EXPECT_EQ(readFile("Log.txt"), "the running instance's log\n");
+    EXPECT_FALSE(std::filesystem::exists("Log0.txt"));
+    // The first instance still holds its lock.
+    platform::SingleInstance third;
+    EXPECT_FALSE(third.acquire());
+}
+
+}  // namespace
+}  // namespace orv::test

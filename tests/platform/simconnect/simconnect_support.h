@@ -1,0 +1,228 @@
+#pragma once
+// A stand-in simulator on a socket of the test's own, SimConnect clients of it, and copies of the messages
+// they were handed, for the tests of the client and the simulator.
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/simconnect/local_socket.h"
+#include "platform/simconnect/simconnect.h"
+#include "simulator/simulator.h"
+#include "support/temp_dir.h"
+
+namespace orv::test {
+
+namespace sc = orv::platform::simconnect;
+
+// 1 March 2028, 12:00:00 UTC: day 61 of a leap year.
+inline constexpr std::int64_t kStartUtc = 1'835'524'800;
+inline constexpr const char* kKnownTitle = "Velmora Test Jet";
+
+// A message as it was handed to the dispatch procedure, kept beyond the procedure.
+struct Received {
+    sc::RecvId id = sc::RecvId::null;
+    sc::SimException exception = sc::SimException::none;
+    std::uint32_t sendId = 0;
+    std::uint32_t index = 0;
+    std::string text;  // OPEN: the application name; EVENT_FILENAME: the file name
+    std::array<std::uint32_t, 6> version{};
+    std::uint32_t groupId = 0;
+    std::uint32_t eventId = 0;
+    std::uint32_t data = 0;
+    std::uint32_t objectId = 0;
+    sc::SimObjectType objectType = sc::SimObjectType::user;
+    float frameRate = 0.0f;
+    std::uint32_t requestId = 0;
+    std::uint32_t defineId = 0;
+    std::uint32_t entryNumber = 0;
+    std::uint32_t outOf = 0;
+    std::vector<std::byte> payload;
+};
+
+// A dispatch procedure: appends a copy of the message to the std::vector<Received> of the context.
+inline void recordMessage(const sc::Recv& message, void* context) {
+    Received r;
+    r.id = message.id;
+    switch (message.id) {
+        case sc::RecvId::exception: {
+            const auto& m = static_cast<const sc::RecvException&>(message);
+            r.exception = m.exception;
+            r.sendId = m.sendId;
+            r.index = m.index;
+            break;
+        }
+        case sc::RecvId::open: {
+            const auto& m = static_cast<const sc::RecvOpen&>(message);
+            r.text = m.applicationName;
+            r.version = {m.applicationVersionMajor, m.applicationVersionMinor, m.applicationBuildMajor,
+                         m.applicationBuildMinor,   m.simConnectVersionMajor,  m.simConnectVersionMinor};
+            break;
+        }
+        case sc::RecvId::event: {
+            const auto& m = static_cast<const sc::RecvEvent&>(message);
+            r.groupId = m.groupId;
+            r.eventId = m.eventId;
+            r.data = m.data;
+            break;
+        }
+        case sc::RecvId::eventObjectAddRemove: {
+            const auto& m = static_cast<const sc::RecvEventObjectAddRemove&>(message);
+            r.eventId = m.eventId;
+            r.objectId = m.objectId;
+            r.objectType = m.objectType;
+            break;
+        }
+        case sc::RecvId::eventFilename: {
+            const auto& m = static_cast<const sc::RecvEventFilename&>(message);
+            r.eventId = m.eventId;
+            r.text = m.fileName;
+            break;
+        }
+        case sc::RecvId::eventFrame: {
+            const auto& m = static_cast<const sc::RecvEventFrame&>(message);
+            r.eventId = m.eventId;
+            r.frameRate = m.frameRate;
+            break;
+        }
+        case sc::RecvId::simObjectData:
+        case sc::RecvId::simObjectDataByType: {
+            const auto& m = static_cast<const sc::RecvSimObjectData&>(message);
+            r.requestId = m.requestId;
+            r.objectId = m.objectId;
+            r.defineId = m.defineId;
+            r.entryNumber = m.entryNumber;
+            r.outOf = m.outOf;
+            r.payload.assign(m.data.begin(), m.data.end());
+            break;
+        }
+        default:
+            break;
+    }
+    static_cast<std::vector<Received>*>(context)->push_back(std::move(r));
+}
+
+inline std::vector<Received> only(const std::vector<Received>& messages, sc::RecvId id) {
+    std::vector<Received> out;
+    for (const auto& m : messages) {
+        if (m.id == id) {
+            out.push_back(m);
+        }
+    }
+    return out;
+}
+
+// Reads what is left on a socket; the peer must have closed it (a read times out after 2 s).
+inline void expectEndOfStream(int fd) {
+    const timeval limit{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+    }
+    EXPECT_EQ(got, 0);
+}
+
+class SimConnectTest : public ::testing::Test {
+  protected:
+    ~SimConnectTest() override {
+        for (const auto handle : m_handles) {
+            sc::SimConnect_Close(handle);
+        }
+        sc::setServerSocketPath({});
+    }
+
+    // Options for a quiet world: fixed clock, user parked, one known title.
+    [[nodiscard]] simulator::SimulatorOptions options() const {
+        simulator::SimulatorOptions o;
+        o.socketPath = m_socket;
+        o.world.startUtcSeconds = kStartUtc;
+        o.world.script.clear();
+        o.world.knownTitles = std::vector<std::string>{kKnownTitle};
+        return o;
+    }
+    void start(simulator::SimulatorOptions o) {
+        m_sim = std::make_unique<simulator::Simulator>(std::move(o));
+        sc::setServerSocketPath(m_socket);
+    }
+    void start() { start(options()); }
+    // A client that is open and whose OPEN has been handed over already.
+    sc::Handle open(const std::string& name = "Velmora_P3D") {
+        sc::Handle handle = nullptr;
+        EXPECT_EQ(sc::SimConnect_Open(&handle, name), sc::kOk);
+        m_handles.push_back(handle);
+        EXPECT_EQ(only(exchange(handle), sc::RecvId::open).size(), 1u);
+        return handle;
+    }
+    void close(sc::Handle handle) {
+        std::erase(m_handles, handle);
+        EXPECT_EQ(sc::SimConnect_Close(handle), sc::kOk);
+    }
+    static std::vector<Received> dispatch(sc::Handle handle) {
+        std::vector<Received> got;
+        sc::SimConnect_CallDispatch(handle, recordMessage, &got);
+        return got;
+    }
+    // The simulator handles what came in, the client takes what came back.
+    std::vector<Received> exchange(sc::Handle handle) {
+        m_sim->pump();
+        return dispatch(handle);
+    }
+    std::vector<Received> frames(sc::Handle handle, int count) {
+        m_sim->runFrames(count);
+        return dispatch(handle);
+    }
+    static std::uint32_t lastPacket(sc::Handle handle) {
+        std::uint32_t id = 0;
+        EXPECT_EQ(sc::SimConnect_GetLastSentPacketID(handle, &id), sc::kOk);
+        return id;
+    }
+    // Creates an AI aircraft of the known title and runs the frames until it exists; its object id.
+    std::uint32_t createAircraft(sc::Handle handle, const std::string& tail, double latitude,
+                                 double longitude) {
+        sc::InitPosition p;
+        p.latitude = latitude;
+        p.longitude = longitude;
+        p.altitude = 1500.0;
+        p.heading = 90.0;
+        EXPECT_EQ(sc::SimConnect_AICreateNonATCAircraft(handle, kKnownTitle, tail, p, 104), sc::kOk);
+        m_sim->runFrames(3);
+        for (const auto& [id, object] : m_sim->world().objects()) {
+            if (object.atcId == tail) {
+                return id;
+            }
+        }
+        ADD_FAILURE() << "no object " << tail;
+        return 0;
+    }
+    // The eight position values of a frame, as one definition.
+    static void definePosition(sc::Handle handle, std::uint32_t defineId) {
+        const std::pair<const char*, const char*> entries[] = {
+            {"Plane Latitude", "degree"},
+            {"Plane Longitude", "degree"},
+            {"Plane Pitch degrees", "radians"},
+            {"Plane Bank degrees", "radians"},
+            {"Plane Heading degrees true", "radians"},
+            {"Plane Altitude", "feet"},
+            {"Vertical Speed", "feet per second"},
+            {"Airspeed True", "knots"},
+        };
+        for (const auto& [variable, unit] : entries) {
+            EXPECT_EQ(sc::SimConnect_AddToDataDefinition(handle, defineId, variable, unit), sc::kOk);
+        }
+    }
+
+    TempDir m_dir;
+    std::filesystem::path m_socket = m_dir.path() / "sim" / "simconnect.sock";
+    std::unique_ptr<simulator::Simulator> m_sim;
+    std::vector<sc::Handle> m_handles;
+};
+
+}  // namespace orv::test

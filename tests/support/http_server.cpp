@@ -1,0 +1,202 @@
+#include "support/http_server.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace orv::test {
+
+namespace {
+
+constexpr int kPollMs = 20;
+
+const char* lf_reason(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 404:
+            return "Not Found";
+        default:
+            return "Status";
+    }
+}
+
+bool lf_sendAll(int socket, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The header value of `name` (case-insensitive) in the request head; "" when absent.
+std::string lf_header(const std::string& head, std::string_view name) {
+    std::size_t at = head.find("\r\n");
+    while (at != std::string::npos && at + 2 < head.size()) {
+        const std::size_t begin = at + 2;
+        const std::size_t end = head.find("\r\n", begin);
+        const std::string line =
+            head.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        if (line.size() > name.size() && line[name.size()] == ':' &&
+            ::strncasecmp(line.c_str(), name.data(), name.size()) == 0) {
+            const std::size_t value = line.find_first_not_of(' ', name.size() + 1);
+            return value == std::string::npos ? std::string() : line.substr(value);
+        }
+        at = end;
+    }
+    return {};
+}
+
+}  // namespace
+
+HttpServer::HttpServer() {
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listener < 0) {
+        throw std::runtime_error("socket failed");
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof(address);
+    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(m_listener, 16) != 0 ||
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(m_listener);
+        throw std::runtime_error("bind or listen failed");
+    }
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { run(); });
+}
+
+HttpServer::~HttpServer() {
+    m_stop.store(true);
+    m_thread.join();
+    ::close(m_listener);
+}
+
+std::string HttpServer::baseAddress() const {
+    return fmt::format("http://127.0.0.1:{}/", m_port);
+}
+
+void HttpServer::setRoute(const std::string& path, Route route) {
+    std::lock_guard lock(m_mutex);
+    m_routes[path] = std::move(route);
+}
+
+void HttpServer::serve(const std::string& path, std::string body) {
+    setRoute(path, Route{200, std::move(body), Mode::Whole, 0});
+}
+
+void HttpServer::status(const std::string& path, int status, std::string body) {
+    setRoute(path, Route{status, std::move(body), Mode::Whole, 0});
+}
+
+void HttpServer::stall(const std::string& path, std::string body, std::size_t declaredBytes) {
+    setRoute(path, Route{200, std::move(body), Mode::Stall, declaredBytes});
+}
+
+void HttpServer::truncate(const std::string& path, std::string body, std::size_t declaredBytes) {
+    setRoute(path, Route{200, std::move(body), Mode::Truncate, declaredBytes});
+}
+
+void HttpServer::remove(const std::string& path) {
+    std::lock_guard lock(m_mutex);
+    m_routes.erase(path);
+}
+
+std::vector<HttpServer::Request> HttpServer::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+std::vector<std::string> HttpServer::requestedPaths() const {
+    std::vector<std::string> paths;
+    for (const Request& r : requests()) {
+        paths.push_back(r.path);
+    }
+    return paths;
+}
+
+void HttpServer::run() {
+    while (!m_stop.load()) {
+        pollfd listener{m_listener, POLLIN, 0};
+        if (::poll(&listener, 1, kPollMs) <= 0) {
+            continue;
+        }
+        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            continue;
+        }
+        answer(client);
+        ::close(client);
+    }
+}
+
+void HttpServer::answer(int client) {
+    // The request head; a body is never expected.
+    std::string head;
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        if (m_stop.load()) {
+            return;
+        }
+        pollfd in{client, POLLIN, 0};
+        if (::poll(&in, 1, kPollMs) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t n = ::recv(client, buffer, sizeof(buffer), 0);
+        if (n <= 0) {
+            return;
+        }
+        head.append(buffer, static_cast<std::size_t>(n));
+    }
+    const std::size_t pathBegin = head.find(' ') + 1;
+    const std::size_t pathEnd = head.find(' ', pathBegin);
+    const std::string path = head.substr(pathBegin, pathEnd - pathBegin);
+
+    Route route{404, "not found", Mode::Whole, 0};
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back({path, lf_header(head, "User-Agent")});
+        if (const auto found = m_routes.find(path); found != m_routes.end()) {
+            route = found->second;
+        }
+    }
+    const std::size_t declared = route.mode == Mode::Whole ? route.body.size() : route.declaredBytes;
+    const std::string response =
+        fmt::format("HTTP/1.1 {} {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n", route.status,
+                    lf_reason(route.status), declared) +
+        route.body;
+    if (!lf_sendAll(client, response) || route.mode != Mode::Stall) {
+        return;
+    }
+    // Keep the connection open and silent until the client hangs up or the server stops.
+    while (!m_stop.load()) {
+        pollfd in{client, POLLIN, 0};
+        if (::poll(&in, 1, kPollMs) > 0) {
+            char buffer[256];
+            if (::recv(client, buffer, sizeof(buffer), 0) <= 0) {
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace orv::test

@@ -1,0 +1,557 @@
+#include "simulator/simulator.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "simulator/simulator_impl.h"
+
+namespace orv::simulator {
+
+namespace {
+
+using namespace detail;
+
+void lf_compact(std::vector<std::byte>& buffer, std::size_t& start) {
+    if (start == buffer.size()) {
+        buffer.clear();
+        start = 0;
+    } else if (start > 0) {
+        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(start));
+        start = 0;
+    }
+}
+
+[[noreturn]] void lf_fail(const std::string& what) {
+    throw std::runtime_error(what);
+}
+
+// Makes the socket's folder the user's alone and binds a fresh socket in it. A folder that is not the
+// user's, or that others may write to, is refused rather than changed: someone else could swap the socket.
+UniqueFd lf_listenAt(const std::filesystem::path& path, struct stat& bound) {
+    sc::LocalAddress address;
+    if (!sc::makeLocalAddress(path, address)) {
+        lf_fail(fmt::format("the socket path \"{}\" is empty or too long", path.string()));
+    }
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    std::error_code error;
+    if (folder.has_parent_path()) {
+        std::filesystem::create_directories(folder.parent_path(), error);
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        lf_fail(fmt::format("cannot create the folder \"{}\": {}", folder.string(), std::strerror(errno)));
+    }
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        lf_fail(fmt::format("the folder \"{}\" is not this user's alone", folder.string()));
+    }
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) {
+            lf_fail(fmt::format("\"{}\" is in the way and is not a socket of this user", path.string()));
+        }
+        UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (probe.valid() && ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address.address),
+                                       address.length) == 0) {
+            lf_fail(fmt::format("another simulator listens at \"{}\"", path.string()));
+        }
+        ::unlink(path.c_str());  // left by a simulator that ended without cleaning up
+    }
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.valid() ||
+        ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd.get(), 64) != 0 ||
+        ::lstat(path.c_str(), &bound) != 0) {
+        lf_fail(fmt::format("cannot listen at \"{}\": {}", path.string(), std::strerror(errno)));
+    }
+    return fd;
+}
+
+}  // namespace
+
+SimulatorIdentity SimulatorIdentity::p3dV5() {
+    return {"Prepar3D v5", {5, 4, 0, 0}};
+}
+
+SimulatorIdentity SimulatorIdentity::p3dV6() {
+    return {"Prepar3D v6", {6, 0, 0, 0}};
+}
+
+Simulator::Impl::Impl(SimulatorOptions options)
+    : m_options(std::move(options)),
+      m_socketPath(m_options.socketPath.empty() ? sc::defaultServerSocketPath() : m_options.socketPath),
+      m_world(m_options.world, *this) {
+    m_options.identity.name.resize(std::min(m_options.identity.name.size(), sc::kMaxTextSize));
+    m_listen = lf_listenAt(m_socketPath, m_bound);
+    m_wake.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!m_wake.valid()) {
+        lf_fail(fmt::format("cannot make the wake-up descriptor: {}", std::strerror(errno)));
+    }
+}
+
+Simulator::Impl::~Impl() {
+    m_clients.clear();
+    m_listen.reset();
+    // Only the socket this simulator made: another one may have taken the path since.
+    struct stat now {};
+    if (::lstat(m_socketPath.c_str(), &now) == 0 && now.st_ino == m_bound.st_ino &&
+        now.st_dev == m_bound.st_dev) {
+        ::unlink(m_socketPath.c_str());
+    }
+}
+
+void Simulator::Impl::wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_wake.get(), &one, sizeof one);
+}
+
+void Simulator::Impl::pump(std::chrono::nanoseconds wait) {
+    m_pollFds.clear();
+    m_pollFds.push_back({m_wake.get(), POLLIN, 0});
+    m_pollFds.push_back({m_listen.get(), POLLIN, 0});
+    for (const auto& client : m_clients) {
+        if (!client->closed) {
+            const short events = client->queued() > 0 ? POLLIN | POLLOUT : POLLIN;
+            m_pollFds.push_back({client->fd.get(), events, 0});
+        }
+    }
+    const auto nanoseconds = std::max<std::int64_t>(wait.count(), 0);
+    const timespec timeout{static_cast<time_t>(nanoseconds / 1'000'000'000),
+                           static_cast<long>(nanoseconds % 1'000'000'000)};
+    if (::ppoll(m_pollFds.data(), m_pollFds.size(), &timeout, nullptr) < 0 && errno != EINTR) {
+        throw std::system_error(errno, std::generic_category(), "ppoll");
+    }
+    if ((m_pollFds[0].revents & POLLIN) != 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = ::read(m_wake.get(), &count, sizeof count);
+    }
+    if ((m_pollFds[1].revents & POLLIN) != 0) {
+        acceptAll();
+    }
+    // Every client is read, not only those poll named: a test that pumps right after a call finds the call
+    // in the socket, and a new client's first frames may already be there.
+    for (std::size_t i = 0; i < m_clients.size(); ++i) {
+        readFrom(*m_clients[i]);
+    }
+    flushAll();
+    sweep();
+}
+
+void Simulator::Impl::runFrame() {
+    m_world.step();
+    const auto framesPerSecond = static_cast<std::uint64_t>(std::max(1.0, std::round(m_world.frameRate())));
+    for (const auto& client : m_clients) {
+        Client& c = *client;
+        for (auto it = c.periodic.begin(); it != c.periodic.end() && !c.closed;) {
+            const SimObject* object = m_world.find(it->objectId);
+            const auto definition = c.definitions.find(it->defineId);
+            if (object == nullptr || definition == c.definitions.end()) {
+                it = c.periodic.erase(it);  // the object has gone: so has the request
+                continue;
+            }
+            if (m_world.frame() >= it->nextFrame) {
+                it->nextFrame += framesPerSecond;
+                sendData(c, RecvId::simObjectData, it->requestId, it->defineId, definition->second, *object,
+                         1, 1);
+            }
+            ++it;
+        }
+        for (const auto& subscription : c.subscriptions) {
+            if (subscription.kind == SystemEvent::frame) {
+                send(
+                    c, RecvId::eventFrame,
+                    [&](wire::Writer& out) {
+                        out.u32(subscription.eventId);
+                        out.f32(static_cast<float>(m_world.frameRate()));
+                        out.f32(1.0f);
+                    },
+                    true);
+            }
+        }
+    }
+    flushAll();
+    sweep();
+}
+
+void Simulator::Impl::quit() {
+    for (const auto& client : m_clients) {
+        if (client->greeted && !client->refused) {
+            send(*client, RecvId::quit, [](wire::Writer&) {});
+        }
+    }
+    flushAll();
+    sweep();
+}
+
+void Simulator::Impl::sendException(Client& client, SimException exception, std::uint32_t sendId,
+                                    std::uint32_t index) {
+    send(client, RecvId::exception, [&](wire::Writer& out) {
+        out.u32(static_cast<std::uint32_t>(exception));
+        out.u32(sendId);
+        out.u32(index);
+    });
+}
+
+void Simulator::Impl::sendData(Client& client, RecvId kind, std::uint32_t requestId, std::uint32_t defineId,
+                               const std::vector<DefinedVariable>& definition, const SimObject& object,
+                               std::uint32_t entry, std::uint32_t outOf) {
+    send(client, kind, [&](wire::Writer& out) {
+        out.u32(requestId);
+        out.u32(object.id);
+        out.u32(defineId);
+        out.u32(entry);
+        out.u32(outOf);
+        for (const auto& variable : definition) {
+            encodeValue(variable, object, m_world, out);
+        }
+    });
+}
+
+template <class Each>
+void Simulator::Impl::broadcast(SystemEvent kind, Each&& each) {
+    for (const auto& client : m_clients) {
+        if (client->closed || !client->greeted || client->refused) {
+            continue;
+        }
+        for (const auto& subscription : client->subscriptions) {
+            if (subscription.kind == kind) {
+                each(*client, subscription.eventId);
+            }
+        }
+    }
+}
+
+void Simulator::Impl::objectAdded(const SimObject& object) {
+    broadcast(SystemEvent::objectAdded, [&](Client& client, std::uint32_t eventId) {
+        send(client, RecvId::eventObjectAddRemove, [&](wire::Writer& out) {
+            out.u32(eventId);
+            out.u32(object.id);
+            out.u32(static_cast<std::uint32_t>(object.type));
+        });
+    });
+}
+
+void Simulator::Impl::objectRemoved(const SimObject& object) {
+    broadcast(SystemEvent::objectRemoved, [&](Client& client, std::uint32_t eventId) {
+        send(client, RecvId::eventObjectAddRemove, [&](wire::Writer& out) {
+            out.u32(eventId);
+            out.u32(object.id);
+            out.u32(static_cast<std::uint32_t>(object.type));
+        });
+    });
+}
+
+void Simulator::Impl::creationFailed(int clientId, std::uint32_t sendId, SimException reason) {
+    for (const auto& client : m_clients) {
+        if (client->id == clientId) {
+            sendException(*client, reason, sendId, 0);
+        }
+    }
+}
+
+void Simulator::Impl::flightRunningChanged(bool running) {
+    broadcast(SystemEvent::sim, [&](Client& client, std::uint32_t eventId) {
+        send(client, RecvId::event, [&](wire::Writer& out) {
+            out.u32(sc::kNoGroup);
+            out.u32(eventId);
+            out.u32(running ? 1 : 0);
+        });
+    });
+}
+
+void Simulator::Impl::positionChanged() {
+    broadcast(SystemEvent::positionChanged, [&](Client& client, std::uint32_t eventId) {
+        send(client, RecvId::event, [&](wire::Writer& out) {
+            out.u32(sc::kNoGroup);
+            out.u32(eventId);
+            out.u32(0);
+        });
+    });
+}
+
+void Simulator::Impl::flightLoaded(std::string_view fileName) {
+    const std::string_view name = fileName.substr(0, sc::kMaxTextSize);
+    broadcast(SystemEvent::flightLoaded, [&](Client& client, std::uint32_t eventId) {
+        send(client, RecvId::eventFilename, [&](wire::Writer& out) {
+            out.u32(eventId);
+            out.text(name);
+        });
+    });
+}
+
+void Simulator::Impl::acceptAll() {
+    for (;;) {
+        const int accepted = ::accept4(m_listen.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (accepted < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                log(fmt::format("accept failed: {}", std::strerror(errno)));
+            }
+            return;
+        }
+        UniqueFd fd(accepted);
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) {
+            log(fmt::format("refused a connection of user {}", peer.uid));
+            continue;
+        }
+        if (m_options.socketSendBufferBytes > 0) {
+            ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &m_options.socketSendBufferBytes,
+                         sizeof m_options.socketSendBufferBytes);
+        }
+        auto client = std::make_unique<Client>();
+        client->id = m_nextClientId++;
+        client->fd = std::move(fd);
+        log(fmt::format("client {} connected", client->id));
+        m_clients.push_back(std::move(client));
+    }
+}
+
+void Simulator::Impl::readFrom(Client& client) {
+    std::size_t total = 0;
+    while (!client.closed && total < kMaxReadPerPump) {
+        lf_compact(client.in, client.inStart);
+        const std::size_t at = client.in.size();
+        client.in.resize(at + kReadChunk);
+        const ssize_t got = ::recv(client.fd.get(), client.in.data() + at, kReadChunk, MSG_DONTWAIT);
+        client.in.resize(at + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        if (got > 0) {
+            total += static_cast<std::size_t>(got);
+            handleFrames(client);
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        } else {
+            disconnect(client, got == 0 ? "closed the connection" : "lost the connection");
+        }
+    }
+}
+
+void Simulator::Impl::handleFrames(Client& client) {
+    while (!client.closed) {
+        const std::size_t available = client.in.size() - client.inStart;
+        if (available < wire::kHeaderSize) {
+            return;
+        }
+        const std::span<const std::byte> bytes(client.in.data() + client.inStart, available);
+        wire::FrameHeader header;
+        // The size is checked before the body is waited for or copied.
+        if (!wire::parseHeader(bytes, header)) {
+            disconnect(client, "sent a malformed frame header");
+            return;
+        }
+        if (available - wire::kHeaderSize < header.bodySize) {
+            return;
+        }
+        client.inStart += wire::kHeaderSize + header.bodySize;
+        if (!handleRequest(client, header.kind, bytes.subspan(wire::kHeaderSize, header.bodySize))) {
+            disconnect(client, fmt::format("sent a malformed frame of kind {}", header.kind));
+            return;
+        }
+    }
+}
+
+void Simulator::Impl::flush(Client& client) {
+    while (!client.closed && client.queued() > 0) {
+        const ssize_t sent = ::send(client.fd.get(), client.out.data() + client.outStart, client.queued(),
+                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            client.outStart += static_cast<std::size_t>(sent);
+        } else if (sent < 0 && errno == EINTR) {
+            continue;
+        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            disconnect(client, "lost the connection");
+        }
+    }
+    lf_compact(client.out, client.outStart);
+}
+
+void Simulator::Impl::flushAll() {
+    for (const auto& client : m_clients) {
+        flush(*client);
+    }
+}
+
+void Simulator::Impl::disconnect(Client& client, std::string_view reason) {
+    if (client.closed) {
+        return;
+    }
+    client.closed = true;
+    log(fmt::format("client {} (\"{}\") disconnected: it {}", client.id, client.name, reason));
+    client.fd.reset();
+    client.in.clear();
+    client.out.clear();
+    client.inStart = 0;
+    client.outStart = 0;
+    m_leftClients.push_back(client.id);
+}
+
+void Simulator::Impl::sweep() {
+    // Removing a client's objects tells the others, which may drop another client in turn.
+    while (!m_leftClients.empty()) {
+        std::vector<int> left;
+        left.swap(m_leftClients);
+        for (const int id : left) {
+            m_world.removeObjectsOf(id);
+        }
+        flushAll();
+    }
+    std::erase_if(m_clients, [](const std::unique_ptr<Client>& client) { return client->closed; });
+}
+
+std::vector<ClientInfo> Simulator::Impl::clients() const {
+    std::vector<ClientInfo> out;
+    for (const auto& client : m_clients) {
+        if (!client->closed) {
+            out.push_back(
+                {client->id, client->name, client->queued(), client->peakQueued, client->droppedFrameEvents});
+        }
+    }
+    return out;
+}
+
+nlohmann::json Simulator::Impl::state() const {
+    nlohmann::json state = m_world.toJson();
+    const auto& v = m_options.identity.version;
+    state["simulator"] = {
+        {"name", m_options.identity.name},
+        {"version", fmt::format("{}.{}.{}.{}", v[0], v[1], v[2], v[3])},
+        {"socket", m_socketPath.string()},
+        {"frameRate", m_world.frameRate()},
+    };
+    nlohmann::json clients = nlohmann::json::array();
+    for (const auto& client : this->clients()) {
+        clients.push_back({{"id", client.id},
+                           {"name", client.name},
+                           {"queuedBytes", client.queuedBytes},
+                           {"peakQueuedBytes", client.peakQueuedBytes},
+                           {"droppedFrameEvents", client.droppedFrameEvents}});
+    }
+    state["clients"] = clients;
+    return state;
+}
+
+Simulator::Simulator(SimulatorOptions options) : m_impl(std::make_unique<Impl>(std::move(options))) {}
+Simulator::~Simulator() = default;
+
+void Simulator::pump(std::chrono::nanoseconds wait) {
+    m_impl->pump(wait);
+}
+
+void Simulator::runFrame() {
+    m_impl->runFrame();
+}
+
+void Simulator::runFrames(int count) {
+    for (int i = 0; i < count; ++i) {
+        m_impl->pump({});
+        m_impl->runFrame();
+    }
+    m_impl->pump({});
+}
+
+void Simulator::wake() {
+    m_impl->wake();
+}
+
+void Simulator::quit() {
+    m_impl->quit();
+}
+
+void Simulator::setFlightRunning(bool running) {
+    m_impl->world().setFlightRunning(running);
+    m_impl->pump({});
+}
+
+void Simulator::refuseNextCreations(int count) {
+    m_impl->world().refuseNextCreations(count);
+}
+
+std::uint32_t Simulator::addObject(sc::SimObjectType type, std::string_view title, std::string_view atcId,
+                                   double latitudeDeg, double longitudeDeg, double altitudeFt,
+                                   double headingDeg) {
+    const std::uint32_t id =
+        m_impl->world().addObject(type, title, atcId, latitudeDeg, longitudeDeg, altitudeFt, headingDeg);
+    m_impl->pump({});
+    return id;
+}
+
+bool Simulator::removeObject(std::uint32_t objectId) {
+    const bool removed = m_impl->world().remove(objectId) == SimException::none;
+    m_impl->pump({});
+    return removed;
+}
+
+World& Simulator::world() {
+    return m_impl->world();
+}
+
+const World& Simulator::world() const {
+    return m_impl->world();
+}
+
+std::vector<ClientInfo> Simulator::clients() const {
+    return m_impl->clients();
+}
+
+const std::filesystem::path& Simulator::socketPath() const {
+    return m_impl->socketPath();
+}
+
+nlohmann::json Simulator::state() const {
+    return m_impl->state();
+}
+
+std::vector<std::string> readTitleList(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    if (!file) {
+        lf_fail(fmt::format("cannot read the title list \"{}\"", path.string()));
+    }
+    std::vector<std::string> titles;
+    std::string line;
+    while (std::getline(file, line)) {
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') {
+            continue;
+        }
+        const auto last = line.find_last_not_of(" \t\r");
+        titles.push_back(line.substr(first, last - first + 1));
+    }
+    return titles;
+}
+
+void writeStateFile(const nlohmann::json& state, const std::filesystem::path& path) {
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        // Titles may come in any code page; what is not UTF-8 is replaced rather than refused.
+        file << state.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        if (!file.flush()) {
+            lf_fail(fmt::format("cannot write \"{}\"", temporary.string()));
+        }
+    }
+    std::filesystem::rename(temporary, path);
+}
+
+}  // namespace orv::simulator

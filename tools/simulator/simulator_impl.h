@@ -1,0 +1,189 @@
+#pragma once
+// The inner parts of the stand-in simulator's server, shared by its two source files: the state of one
+// connected client and the class behind Simulator.
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/simconnect/local_socket.h"
+#include "platform/simconnect/wire.h"
+#include "simulator/simulator.h"
+
+namespace orv::simulator::detail {
+
+namespace wire = sc::wire;
+using sc::RecvId;
+using sc::SimException;
+using sc::UniqueFd;
+using wire::Request;
+
+inline constexpr std::size_t kReadChunk = 64 * 1024;
+// One client is read at most this much in one pump, so that a busy one cannot starve the others.
+inline constexpr std::size_t kMaxReadPerPump = 1024 * 1024;
+// requestId, objectId, defineId, entryNumber, outOf ahead of the values of a data answer.
+inline constexpr std::size_t kDataHeaderSize = 20;
+
+enum class SystemEvent { sim, objectAdded, objectRemoved, frame, positionChanged, flightLoaded };
+
+struct SystemEventName {
+    std::string_view lowerName;
+    SystemEvent kind;
+};
+inline constexpr SystemEventName kSystemEvents[] = {
+    {"sim", SystemEvent::sim},
+    {"objectadded", SystemEvent::objectAdded},
+    {"objectremoved", SystemEvent::objectRemoved},
+    {"frame", SystemEvent::frame},
+    {"positionchanged", SystemEvent::positionChanged},
+    {"flightloaded", SystemEvent::flightLoaded},
+};
+
+struct Subscription {
+    std::uint32_t eventId = 0;
+    SystemEvent kind = SystemEvent::sim;
+};
+
+struct PeriodicRequest {
+    std::uint32_t requestId = 0;
+    std::uint32_t defineId = 0;
+    std::uint32_t objectId = 0;
+    std::uint64_t nextFrame = 0;
+};
+
+struct Client {
+    int id = 0;
+    UniqueFd fd;
+    std::string name;
+    bool greeted = false;
+    bool refused = false;  // a client of another protocol version: heard, never answered
+    bool closed = false;
+    std::vector<std::byte> in;
+    std::size_t inStart = 0;
+    std::vector<std::byte> out;
+    std::size_t outStart = 0;
+    std::size_t peakQueued = 0;
+    std::uint64_t droppedFrameEvents = 0;
+    std::map<std::uint32_t, std::vector<DefinedVariable>> definitions;
+    std::vector<Subscription> subscriptions;
+    std::map<std::uint32_t, std::string> mappedEvents;  // client event id -> simulator event name
+    std::map<std::uint32_t, std::set<std::uint32_t>> groups;
+    std::map<std::uint32_t, std::uint32_t> groupPriorities;
+    std::vector<PeriodicRequest> periodic;
+
+    [[nodiscard]] std::size_t queued() const { return out.size() - outStart; }
+};
+
+}  // namespace orv::simulator::detail
+
+namespace orv::simulator {
+
+class Simulator::Impl final : public WorldListener {
+  public:
+    using Client = detail::Client;
+    using SystemEvent = detail::SystemEvent;
+    using Request = detail::Request;
+    using RecvId = detail::RecvId;
+    using SimException = detail::SimException;
+
+    explicit Impl(SimulatorOptions options);
+    ~Impl() override;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    void pump(std::chrono::nanoseconds wait);
+    void runFrame();
+    void wake();
+    void quit();
+    [[nodiscard]] World& world() { return m_world; }
+    [[nodiscard]] std::vector<ClientInfo> clients() const;
+    [[nodiscard]] const std::filesystem::path& socketPath() const { return m_socketPath; }
+    [[nodiscard]] nlohmann::json state() const;
+
+    void objectAdded(const SimObject& object) override;
+    void objectRemoved(const SimObject& object) override;
+    void creationFailed(int clientId, std::uint32_t sendId, SimException reason) override;
+    void flightRunningChanged(bool running) override;
+    void positionChanged() override;
+    void flightLoaded(std::string_view fileName) override;
+
+  private:
+    void log(const std::string& text) const {
+        if (m_options.log) {
+            m_options.log(text);
+        }
+    }
+
+    template <class Body>
+    void send(Client& client, RecvId kind, Body&& body, bool droppable = false);
+    void sendException(Client& client, SimException exception, std::uint32_t sendId, std::uint32_t index);
+    void sendData(Client& client, RecvId kind, std::uint32_t requestId, std::uint32_t defineId,
+                  const std::vector<DefinedVariable>& definition, const SimObject& object,
+                  std::uint32_t entry, std::uint32_t outOf);
+    template <class Each>
+    void broadcast(SystemEvent kind, Each&& each);
+
+    void acceptAll();
+    void readFrom(Client& client);
+    void handleFrames(Client& client);
+    bool handleRequest(Client& client, std::uint16_t kind, std::span<const std::byte> body);
+    bool handleHello(Client& client, std::uint32_t packet, sc::wire::Reader& in);
+    bool handleDefinition(Client& client, Request request, std::uint32_t packet, sc::wire::Reader& in);
+    bool handleRequestData(Client& client, std::uint32_t packet, sc::wire::Reader& in);
+    bool handleRequestByType(Client& client, std::uint32_t packet, sc::wire::Reader& in);
+    bool handleSetData(Client& client, std::uint32_t packet, sc::wire::Reader& in);
+    bool handleEvents(Client& client, Request request, std::uint32_t packet, sc::wire::Reader& in);
+    bool handleAi(Client& client, Request request, std::uint32_t packet, sc::wire::Reader& in);
+    SimObject* resolve(std::uint32_t objectId) {
+        return m_world.find(objectId == sc::kObjectIdUser ? m_world.userId() : objectId);
+    }
+    void flush(Client& client);
+    void flushAll();
+    void disconnect(Client& client, std::string_view reason);
+    void sweep();
+
+    SimulatorOptions m_options;
+    std::filesystem::path m_socketPath;
+    World m_world;
+    sc::UniqueFd m_listen;
+    struct stat m_bound {};
+    sc::UniqueFd m_wake;
+    std::vector<std::unique_ptr<Client>> m_clients;
+    int m_nextClientId = 1;
+    std::vector<int> m_leftClients;  // disconnected, their objects not yet removed
+    std::vector<pollfd> m_pollFds;
+    std::vector<SetValue> m_setValues;
+    std::vector<const SimObject*> m_matches;
+};
+
+template <class Body>
+inline void Simulator::Impl::send(Client& client, RecvId kind, Body&& body, bool droppable) {
+    if (client.closed) {
+        return;
+    }
+    if (droppable && client.queued() >= m_options.frameEventDropBytes) {
+        ++client.droppedFrameEvents;
+        return;
+    }
+    const std::size_t before = client.out.size();
+    sc::wire::Writer out(client.out);
+    out.beginFrame(static_cast<std::uint16_t>(kind));
+    body(out);
+    out.endFrame();
+    if (client.queued() > m_options.maxQueuedBytes) {
+        client.out.resize(before);
+        disconnect(client, "does not read what it is sent");
+        return;
+    }
+    client.peakQueued = std::max(client.peakQueued, client.queued());
+}
+
+}  // namespace orv::simulator
