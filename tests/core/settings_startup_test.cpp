@@ -18,6 +18,7 @@
 #include "support/case_name.h"
 #include "support/control_view_recorder.h"
 #include "support/temp_dir.h"
+#include "support/version_steps.h"
 #include "traffic/traffic_radius.h"
 
 namespace orv {
@@ -31,19 +32,7 @@ using ::testing::Not;
 const std::string kScanLiveriesId = "32797";
 const std::string kScanAirportsId = "32802";
 
-Version older() {
-    Version v = g_programVersion;
-    if (v.patch > 0) {
-        --v.patch;
-    } else if (v.minor > 0) {
-        --v.minor;
-        v.patch = 99;
-    } else {
-        --v.major;
-        v.minor = 99;
-    }
-    return v;
-}
+Version older() { return test::olderVersion(); }
 
 class SettingsStartUp : public ::testing::Test {
   protected:

@@ -16,6 +16,7 @@
 #include "support/case_name.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
+#include "support/version_steps.h"
 #include "support/zip_builder.h"
 
 namespace orv {
@@ -41,20 +42,7 @@ Version relative(int majorStep, int minorStep, int patchStep) {
             g_programVersion.patch + patchStep};
 }
 
-// A version below the running one that is still a version (not 0.0.0).
-Version older() {
-    Version v = g_programVersion;
-    if (v.patch > 0) {
-        --v.patch;
-    } else if (v.minor > 0) {
-        --v.minor;
-        v.patch = 99;
-    } else {
-        --v.major;
-        v.minor = 99;
-    }
-    return v;
-}
+Version older() { return test::olderVersion(); }
 
 std::string versionJson(const Version& v, const std::string& sha256) {
     return fmt::format(R"({{"major":{},"minor":{},"patch":{},"sha256":"{}"}})", v.major, v.minor, v.patch,
