@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "airports/park_airport_list.h"
 #include "airports/park_airport_state.h"
+#include "airports/stand_lookup.h"
 #include "app/main_window.h"
 #include "core/geodesy.h"
 

@@ -20,5 +20,8 @@ extern std::vector<StaticAircraft> g_staticAircraft;
 extern std::deque<std::uint32_t> g_removalQueue;
 // Static creations waiting for a creation tick.
 extern std::deque<CreateRequest> g_staticCreateQueue;
+// The engine's copy of the user aircraft block, refreshed from the simulator link every 100 ticks (and by
+// the run while it waits for the user position).
+extern UserAircraftData g_userAircraft;
 
 }  // namespace orv

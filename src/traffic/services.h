@@ -4,7 +4,10 @@
 #include <cstdint>
 
 #include "traffic/aircraft_records.h"
+#include "traffic/engine_messages.h"
 #include "traffic/engine_state.h"
+#include "traffic/sim_client.h"
+#include "traffic/sim_link.h"
 #include "traffic/sim_queues.h"
 #include "traffic/traffic_line.h"
 #include "traffic/traffic_radius.h"

@@ -1,13 +1,32 @@
 #include "traffic/sim_queues.h"
 
+#include <utility>
+
+#include "traffic/sim_link.h"
+
 namespace orv {
 
 std::mutex g_simConnectMutex;
 std::vector<EventCommand> g_simEvents;
+std::vector<CreateRequest> g_simCreates;
+std::vector<std::uint32_t> g_simRemovals;
+std::array<std::vector<PositionUpdate>, 2> g_simPositionBuffers;
+std::vector<PositionUpdate>* g_simPositionFill = &g_simPositionBuffers[0];
+std::vector<PositionUpdate>* g_simPositionSend = &g_simPositionBuffers[1];
 
 void gf_queueEvent(std::uint32_t objectId, std::int32_t eventId, std::uint32_t data) {
     const std::lock_guard lock(g_simConnectMutex);
     g_simEvents.push_back({objectId, eventId, data});
+}
+
+void gf_queueCreateAircraft(CreateRequest request) {
+    const std::lock_guard lock(g_simConnectMutex);
+    g_simCreates.push_back(std::move(request));
+}
+
+void gf_queueRemoveAircraft(std::uint32_t objectId) {
+    const std::lock_guard lock(g_simConnectMutex);
+    g_simRemovals.push_back(objectId);
 }
 
 void gf_setLights(std::uint32_t objectId, const LightSet& lights) {
@@ -20,6 +39,35 @@ void gf_setLights(std::uint32_t objectId, const LightSet& lights) {
     g_simEvents.push_back({objectId, kStrobesSet, on(lights.strobes)});
     g_simEvents.push_back({objectId, kLogoLightsSet, on(lights.logo)});
     g_simEvents.push_back({objectId, kCabinLightsSet, on(lights.cabin)});
+}
+
+void gf_setNavLights(std::uint32_t objectId, std::uint32_t value) {
+    gf_queueEvent(objectId, kNavLightsSet, value);
+}
+
+void gf_setCabinLights(std::uint32_t objectId, std::uint32_t value) {
+    gf_queueEvent(objectId, kCabinLightsSet, value);
+}
+
+bool gf_swapPositionBuffers() {
+    std::unique_lock lock(g_simConnectMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        // At a low frame rate a frame is long: rather drop this tick's batch than hold the engine up.
+        if (g_frameRate.load() <= 50.0F) {
+            g_simPositionFill->clear();
+            return false;
+        }
+        lock.lock();
+    }
+    std::swap(g_simPositionFill, g_simPositionSend);
+    g_simPositionFill->clear();
+    return true;
+}
+
+void gf_clearPositionBuffers() {
+    const std::lock_guard lock(g_simConnectMutex);
+    g_simPositionBuffers[0].clear();
+    g_simPositionBuffers[1].clear();
 }
 
 }  // namespace orv

@@ -1,6 +1,8 @@
 #pragma once
-// Commands for the simulator, queued by the main-loop and UI threads and sent by the SimClient thread on
-// the next simulator frame.
+// Commands for the simulator, queued by the main-loop, UI and exit threads and sent by the SimClient thread
+// on the next simulator frame (sim_link.h), and the records that travel between those threads.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -61,14 +63,82 @@ struct CreateRequest {
     AircraftKey key = 0;
 };
 
-// Guards the connection and the command queues. Taken after the engine-message mutex, never before it.
-extern std::mutex g_simConnectMutex;
-// Client events in the order queued; under g_simConnectMutex.
-extern std::vector<EventCommand> g_simEvents;
+// A creation sent and not yet seen in the simulator.
+struct PendingCreate {
+    std::uint32_t sendId = 0;  // packet id of the creation call; 0 when it could not be had
+    AircraftKey key = 0;
+    std::string callsign;
+};
 
-// Appends one event under the mutex.
+// One aircraft's position for one frame. The eight doubles are the block of the position definition and
+// go to the simulator as they lie in memory.
+struct PositionUpdate {
+    double lat = 0.0;  // degrees
+    double lon = 0.0;
+    double pitch = 0.0;  // radians
+    double bank = 0.0;
+    double heading = 0.0;
+    double altitude = 0.0;       // feet
+    double verticalSpeed = 0.0;  // feet per second
+    double trueAirspeed = 0.0;   // knots
+    std::uint32_t objectId = 0;
+};
+inline constexpr std::uint32_t kPositionBlockSize = 64;
+static_assert(offsetof(PositionUpdate, objectId) == kPositionBlockSize);
+
+// The user aircraft as the simulator reports it, in the order of its data definition.
+struct UserAircraftData {
+    double lat = 0.0;  // degrees
+    double lon = 0.0;
+    double pitch = 0.0;  // radians
+    double bank = 0.0;
+    double heading = 0.0;
+    double altitude = 0.0;        // feet
+    double altAboveGround = 0.0;  // feet
+    double groundSpeed = 0.0;     // knots
+    std::int64_t zuluTime = 0;    // seconds of the day
+    std::int64_t zuluDayOfYear = 0;
+    std::int64_t zuluYear = 0;
+    std::int64_t lightStates = 0;  // bit mask
+};
+
+// The position the simulator reports while no flight is loaded: latitude 0..0.0009 and longitude 0..0.05
+// degrees, bounds included. It counts as no position at all.
+constexpr bool gf_inNoFlightBox(double lat, double lon) {
+    return lat >= 0.0 && lat <= 0.0009 && lon >= 0.0 && lon <= 0.05;
+}
+
+// Guards the connection handle (g_hSimConnect, sim_link.h), the three command queues below, the exchange
+// of the position buffers and every SimConnect call made outside the SimClient thread's own dispatch.
+// Taken after the engine-message mutex, never before it; no window operation and no exit request is made
+// while it is held.
+extern std::mutex g_simConnectMutex;
+// Client events, creations and removals in the order queued; under g_simConnectMutex.
+extern std::vector<EventCommand> g_simEvents;
+extern std::vector<CreateRequest> g_simCreates;
+extern std::vector<std::uint32_t> g_simRemovals;
+
+// The two position buffers: the engine fills the one g_simPositionFill points at without the mutex, the
+// frame flush sends the other; the pointers are exchanged under the mutex (gf_swapPositionBuffers).
+extern std::array<std::vector<PositionUpdate>, 2> g_simPositionBuffers;
+extern std::vector<PositionUpdate>* g_simPositionFill;
+extern std::vector<PositionUpdate>* g_simPositionSend;
+
+// Appends one entry under the mutex (waiting for it).
 void gf_queueEvent(std::uint32_t objectId, std::int32_t eventId, std::uint32_t data);
+void gf_queueCreateAircraft(CreateRequest request);
+void gf_queueRemoveAircraft(std::uint32_t objectId);
 // Under one hold of the mutex: NAV, BEACON, LANDING, TAXI, STROBES, LOGO and CABIN, in that order.
 void gf_setLights(std::uint32_t objectId, const LightSet& lights);
+// One NAV_LIGHTS_SET or CABIN_LIGHTS_SET.
+void gf_setNavLights(std::uint32_t objectId, std::uint32_t value);
+void gf_setCabinLights(std::uint32_t objectId, std::uint32_t value);
+
+// The end of an engine tick: the filled buffer becomes the one to send and the new fill buffer is emptied
+// (what the flush had not sent yet is dropped). When the mutex is busy and the frame rate is at most 50,
+// the fill buffer is emptied instead, without waiting; above 50 it waits. True when exchanged.
+bool gf_swapPositionBuffers();
+// Both buffers emptied under the mutex (a spell without a running flight begins).
+void gf_clearPositionBuffers();
 
 }  // namespace orv

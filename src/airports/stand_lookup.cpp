@@ -1,0 +1,34 @@
+// Until the stand choice of the static parking is built, the stand under a position is a plain walk over
+// the stands.
+#include "airports/stand_lookup.h"
+
+#include "airports/park_airport_state.h"
+#include "core/geodesy.h"
+#include "traffic/sim_client.h"
+
+namespace orv {
+
+namespace {
+constexpr double kStandReachNm = 0.029697624190064796;  // 55 m
+}  // namespace
+
+// No result is kept between calls: a parked user sits at exactly the same position for a long time, and a
+// result kept from before the stands were loaded would hide the stand under the user until the user moved.
+// The walk is short (the stands of one airport).
+std::string gf_standNameAt(double lat, double lon) {
+    if (!g_userOnGround.load() || g_stands.empty()) {
+        return {};
+    }
+    const Stand* nearest = nullptr;
+    double nearestNm = kStandReachNm;
+    for (const Stand& stand : g_stands) {
+        const double distanceNm = gf_distanceNm(lat, lon, stand.latitude, stand.longitude);
+        if (distanceNm <= nearestNm && (nearest == nullptr || distanceNm < nearestNm)) {
+            nearest = &stand;
+            nearestNm = distanceNm;
+        }
+    }
+    return nearest == nullptr ? std::string() : nearest->id;
+}
+
+}  // namespace orv
