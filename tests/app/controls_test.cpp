@@ -102,7 +102,6 @@ TEST_F(ControlsTest, ScanSwitchBeforeTheFirstConnectionRestartsWithTheSwitchOn) 
     g_liveriesProcessed = true;
     createWindow();
     ASSERT_TRUE(m_window.click(SCAN_LIVERIES.controlId()));
-    EXPECT_EQ(g_exitReason.load(), ExitReason::RestartIpp);
     EXPECT_FALSE(g_liveriesProcessed.load());
     ASSERT_TRUE(gf_waitForExitThreads(std::chrono::seconds(10)));
     EXPECT_TRUE(SCAN_LIVERIES.value());

@@ -124,8 +124,13 @@ TEST_F(UdpReaders, TrafficDatagramBecomesAReportAndARepeatIsCountedButSkipped) {
     const std::uint16_t port = startReader(g_trafficReader, lf_trafficReaderThread);
     ASSERT_NE(port, 0);
     EXPECT_EQ(g_trafficReader.boundEndpoint().address, net::kAnyAddress);  // RealTraffic on another PC
-    EXPECT_EQ(g_mainWindow.trafficState, kReaderReceiving);
-    EXPECT_THAT(logLines(), Contains(std::string(kIndent) + "Traffic Reader connected"));
+    // The reader shows itself on the panel and in the log just after its bind.
+    EXPECT_TRUE(waitFor([] { return g_mainWindow.trafficState == kReaderReceiving; }));
+    EXPECT_TRUE(waitFor([&] {
+        const auto lines = logLines();
+        return std::find(lines.begin(), lines.end(), std::string(kIndent) + "Traffic Reader connected") !=
+               lines.end();
+    }));
 
     send(port, trafficLine(1718000000.0));
     send(port, trafficLine(1718000000.0));
@@ -149,8 +154,12 @@ TEST_F(UdpReaders, OnThisPcTheReadersListenOnLoopback) {
     g_rtOnThisPc = true;
     ASSERT_NE(startReader(g_weatherReader, lf_qnhReaderThread), 0);
     EXPECT_EQ(g_weatherReader.boundEndpoint().address, net::kLoopbackAddress);
-    EXPECT_EQ(g_mainWindow.weatherState, kReaderReceiving);
-    EXPECT_THAT(logLines(), Contains(std::string(kIndent) + "QNH Reader connected"));
+    EXPECT_TRUE(waitFor([] { return g_mainWindow.weatherState == kReaderReceiving; }));
+    EXPECT_TRUE(waitFor([&] {
+        const auto lines = logLines();
+        return std::find(lines.begin(), lines.end(), std::string(kIndent) + "QNH Reader connected") !=
+               lines.end();
+    }));
 }
 
 struct DatagramCase {
