@@ -45,15 +45,7 @@ class Download : public ::testing::Test {
         return test::readLines(m_work / kLogFileName);
     }
     // Everything in the working folder but the log.
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& e : fs::directory_iterator(m_work.path())) {
-            if (e.path().filename() != kLogFileName) {
-                names.push_back(e.path().filename().string());
-            }
-        }
-        return names;
-    }
+    std::vector<std::string> files() const { return test::entryNames(m_work.path(), kLogFileName); }
 
     test::TempWorkDir m_work;
     test::HttpServer m_server;

@@ -42,7 +42,9 @@ Version relative(int majorStep, int minorStep, int patchStep) {
             g_programVersion.patch + patchStep};
 }
 
-Version older() { return test::olderVersion(); }
+Version older() {
+    return test::olderVersion();
+}
 
 std::string versionJson(const Version& v, const std::string& sha256) {
     return fmt::format(R"({{"major":{},"minor":{},"patch":{},"sha256":"{}"}})", v.major, v.minor, v.patch,
@@ -66,16 +68,8 @@ class SiteFixture : public ::testing::Test {
         gf_closeLog();
         return test::readLines(m_work / kLogFileName);
     }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& e : fs::directory_iterator(m_work.path())) {
-            if (e.path().filename() != kLogFileName) {
-                names.push_back(e.path().filename().string());
-            }
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    // Everything in the working folder but the log.
+    std::vector<std::string> files() const { return test::entryNames(m_work.path(), kLogFileName); }
 
     test::TempWorkDir m_work;
     test::HttpServer m_server;

@@ -35,5 +35,7 @@ class TempWorkDir : public TempDir {
 std::string readFile(const std::filesystem::path& path);
 std::vector<std::string> readLines(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
+// The names of the entries of a folder, sorted, leaving out one name (the log, say).
+std::vector<std::string> entryNames(const std::filesystem::path& folder, const std::string& except = "");
 
 }  // namespace orv::test
