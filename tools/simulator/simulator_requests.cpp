@@ -365,14 +365,7 @@ bool Simulator::Impl::handleAi(Client& client, Request request, std::uint32_t pa
         std::uint32_t requestId = 0;
         in.text(title);
         in.text(tail);
-        in.f64(position.latitude);
-        in.f64(position.longitude);
-        in.f64(position.altitude);
-        in.f64(position.pitch);
-        in.f64(position.bank);
-        in.f64(position.heading);
-        in.u32(position.onGround);
-        in.u32(position.airspeed);
+        wire::getInitPosition(in, position);
         in.u32(requestId);
         if (!in.complete()) {
             return false;

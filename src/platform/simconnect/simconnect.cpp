@@ -576,17 +576,11 @@ Result SimConnect_AICreateNonATCAircraft(Handle handle, std::string_view contain
         return kInvalidArgument;
     }
     return handle->call(Request::aiCreateNonAtcAircraft,
-                        2 + containerTitle.size() + 2 + tailNumber.size() + 60, [&](wire::Writer& out) {
+                        2 + containerTitle.size() + 2 + tailNumber.size() + wire::kInitPositionSize + 4,
+                        [&](wire::Writer& out) {
                             out.text(containerTitle);
                             out.text(tailNumber);
-                            out.f64(position.latitude);
-                            out.f64(position.longitude);
-                            out.f64(position.altitude);
-                            out.f64(position.pitch);
-                            out.f64(position.bank);
-                            out.f64(position.heading);
-                            out.u32(position.onGround);
-                            out.u32(position.airspeed);
+                            wire::putInitPosition(out, position);
                             out.u32(requestId);
                         });
 }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/simconnect/simconnect.h"
+
 namespace orv::platform::simconnect::wire {
 
 static_assert(std::endian::native == std::endian::little, "the frames are copied as they lie in memory");
@@ -102,5 +104,22 @@ class Reader {
     std::size_t m_at = 0;
     bool m_ok = true;
 };
+
+// The initial position of an AI creation, the same on both sides of the link: six doubles, two u32.
+inline constexpr std::size_t kInitPositionSize = 6 * sizeof(double) + 2 * sizeof(std::uint32_t);
+inline void putInitPosition(Writer& out, const InitPosition& p) {
+    out.f64(p.latitude);
+    out.f64(p.longitude);
+    out.f64(p.altitude);
+    out.f64(p.pitch);
+    out.f64(p.bank);
+    out.f64(p.heading);
+    out.u32(p.onGround);
+    out.u32(p.airspeed);
+}
+inline bool getInitPosition(Reader& in, InitPosition& p) {
+    return in.f64(p.latitude) && in.f64(p.longitude) && in.f64(p.altitude) && in.f64(p.pitch) &&
+           in.f64(p.bank) && in.f64(p.heading) && in.u32(p.onGround) && in.u32(p.airspeed);
+}
 
 }  // namespace orv::platform::simconnect::wire
