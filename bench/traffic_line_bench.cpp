@@ -13,9 +13,9 @@
 
 #include <fmt/format.h>
 
-#include "airports/park_airport_state.h"
+#include "airports/services.h"
+#include "core/traffic_radius.h"
 #include "traffic/traffic_line.h"
-#include "traffic/traffic_radius.h"
 
 // Counts the allocations of this program, to show that a dropped line allocates nothing.
 namespace {

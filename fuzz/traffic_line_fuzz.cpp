@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "airports/park_airport_state.h"
+#include "airports/services.h"
+#include "core/traffic_radius.h"
 #include "traffic/log_safe_text.h"
 #include "traffic/traffic_line.h"
-#include "traffic/traffic_radius.h"
 
 namespace {
 

@@ -6,7 +6,6 @@ namespace orv {
 
 ParkAirportState g_parkAirport;
 std::atomic<bool> g_parkAirportLoaded{false};
-std::vector<Stand> g_stands;
 
 void ParkAirportState::set(ParkAirportData data) {
     const std::lock_guard lock(m_mutex);

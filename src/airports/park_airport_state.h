@@ -1,11 +1,10 @@
 #pragma once
-// The park airport as the traffic side sees it: its identity, position and elevation, whether its airport
-// file is in use, and its stands. The park-airport selection and the static parking fill these in.
+// The park airport as the traffic side sees it: its identity, position and elevation, and whether its
+// airport file is in use (its stands are fleet/stands.h). The park-airport selection fills these in.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "core/geodesy.h"
 
@@ -42,22 +41,5 @@ class ParkAirportState {
 extern ParkAirportState g_parkAirport;
 // The park airport's airport file has been read and its stands are in use.
 extern std::atomic<bool> g_parkAirportLoaded;
-
-// One stand of the park airport.
-struct Stand {
-    std::string id;           // the stand's name
-    std::int32_t number = 0;  // 1..n; 0 stands for none in an aircraft's standId
-    double latitude = 0.0;
-    double longitude = 0.0;
-    double heading = 0.0;   // radians
-    double radiusNm = 0.0;  // nautical miles
-    std::vector<std::int32_t> neighbours;
-    bool occupied = false;
-    bool cargo = false;
-    bool cargoChanged = false;
-};
-
-// The stands of the park airport in file order; empty when none is loaded. Main-loop thread only.
-extern std::vector<Stand> g_stands;
 
 }  // namespace orv

@@ -17,6 +17,15 @@ std::string Airport::displayName(const Airport& airport) {
     return name;
 }
 
+void gf_resetAirports() {
+    g_parkAirport.clear();
+    g_parkAirportLoaded = false;
+    g_parkAirports.clear();
+    g_reservedStand.clear();
+    g_parkParametersChanged = false;
+    g_parkAirportTrafficWeek = 0;
+}
+
 std::optional<Airport> gf_findAirport(const std::string& /*code*/) {
     return std::nullopt;
 }

@@ -8,8 +8,8 @@
 #include "airports/park_airport_list.h"
 #include "airports/park_airport_state.h"
 #include "airports/stand_lookup.h"
-#include "app/main_window.h"
 #include "core/geodesy.h"
+#include "core/panel_values.h"
 
 namespace orv {
 
@@ -45,5 +45,9 @@ extern SharedText g_reservedStand;
 extern std::atomic<std::int32_t> g_parkAirportTrafficWeek;
 // The number of airport files the last airports scan put into the TBLO folder.
 extern std::atomic<std::int32_t> g_tbloCount;
+
+// The park airport forgotten: its state, its flags, the park-airport list and the reserved stand (the
+// restart's reset, and tests). Owner thread.
+void gf_resetAirports();
 
 }  // namespace orv

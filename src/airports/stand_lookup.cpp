@@ -4,7 +4,7 @@
 
 #include "airports/park_airport_state.h"
 #include "core/geodesy.h"
-#include "traffic/sim_client.h"
+#include "fleet/services.h"
 
 namespace orv {
 

@@ -5,16 +5,16 @@
 
 #include <fmt/format.h>
 
-#include "airports/park_airport_state.h"
 #include "airports/services.h"
 #include "app/edit_fields.h"
 #include "app/main_window.h"
 #include "app/run_state.h"
-#include "app/services.h"
+#include "core/owner_queue.h"
+#include "core/shell.h"
+#include "core/traffic_radius.h"
 #include "core/version.h"
 #include "liveries/services.h"
 #include "traffic/services.h"
-#include "traffic/traffic_radius.h"
 
 namespace orv {
 

@@ -12,15 +12,16 @@
 
 #include <fmt/format.h>
 
-#include "airports/park_airport_state.h"
 #include "airports/services.h"
 #include "app/controls.h"
 #include "app/main_window.h"
 #include "app/run_state.h"
-#include "app/services.h"
 #include "core/installation.h"
 #include "core/log.h"
+#include "core/owner_queue.h"
+#include "core/shell.h"
 #include "core/text.h"
+#include "core/traffic_radius.h"
 #include "traffic/services.h"
 
 namespace orv {

@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "core/folders.h"
 #include "core/log.h"
+#include "core/shell.h"
 #include "core/version.h"
 #include "platform/system/single_instance.h"
 #include "platform/ui/backend_factory.h"
@@ -40,10 +41,12 @@ int wWinMain() {
                   << '\n';
         return 1;
     }
+    gf_installShell();
     const std::unique_ptr<ui::Backend> window = ui::makeBackend();
     const int exitCode = initInstance(*window);
     gf_waitForExitThreads(kExitThreadWait);
     gf_detachMainWindow();
+    gf_installShellHooks(nullptr);
     return exitCode;
 }
 

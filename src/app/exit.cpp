@@ -2,25 +2,20 @@
 // the window's start or final message.
 #include "app/exit.h"
 
-#include <array>
 #include <condition_variable>
 #include <mutex>
-#include <stdexcept>
 #include <thread>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "app/main_window.h"
-#include "app/status_line.h"
 #include "core/log.h"
+#include "core/shell.h"
 #include "core/version.h"
 
 namespace orv {
 
-std::atomic<bool> g_exiting{false};
-std::atomic<bool> g_finalExit{false};
-std::atomic<ExitReason> g_exitReason{ExitReason::NotYetSet};
 std::atomic<bool> g_restarting{false};
 
 namespace {
@@ -29,15 +24,6 @@ namespace {
 std::mutex g_exitThreadsMutex;
 std::condition_variable g_exitThreadsDone;
 int g_exitThreads = 0;
-
-constexpr std::array<std::pair<ExitReason, const char*>, 6> kReasonTexts{{
-    {ExitReason::NotYetSet, "NOT_YET_SET"},
-    {ExitReason::SimWasClosed, "SIM WAS CLOSED"},
-    {ExitReason::Restart, "RESTART"},
-    {ExitReason::RestartIpp, "RESTART_IPP"},
-    {ExitReason::UserClosedSim, "USER CLOSED SIM"},
-    {ExitReason::SystemError, "SYSTEM ERROR"},
-}};
 
 bool lf_isRestart(ExitReason reason) {
     return reason == ExitReason::Restart || reason == ExitReason::RestartIpp;
@@ -58,20 +44,7 @@ void lf_exitThreadBody(int seconds) {
 
 }  // namespace
 
-const char* gf_exitReasonText(ExitReason reason) {
-    for (const auto& [value, text] : kReasonTexts) {
-        if (value == reason) {
-            return text;
-        }
-    }
-    throw std::out_of_range("invalid unordered_map<K, T> key");
-}
-
-void gf_exitProgram(ExitReason reason, int seconds) {
-    if (g_exiting.exchange(true)) {
-        return;  // the first request wins
-    }
-    g_exitReason.store(reason);
+void gf_startExitThread(int seconds) {
     {
         std::lock_guard lock(g_exitThreadsMutex);
         ++g_exitThreads;
@@ -110,7 +83,7 @@ int FinalExit(int seconds) {
     }
     // After a final exit g_exiting stays set: the program is ending, and a later request must not start a
     // second exit with a second final message.
-    if (ui::Backend* window = g_mainWindow.hwnd.load()) {
+    if (ui::Backend* window = g_mainWindowHandle.load()) {
         window->postAppMessage(restart ? ui::kStartMessage : ui::kFinalQuitMessage);
     }
     return 0;

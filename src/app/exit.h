@@ -1,18 +1,18 @@
 #pragma once
-// The exit request's own thread (gf_exitProgram is in services.h).
+// The exit request's own thread (gf_exitProgram is in core/shell.h).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 
-#include "app/services.h"
+#include "core/shell.h"
 
 namespace orv {
 
-// The reason of the exit under way; NotYetSet when none.
-extern std::atomic<ExitReason> g_exitReason;
 // The current start is a restart.
 extern std::atomic<bool> g_restarting;
 
+// Starts FinalExit on a detached thread of its own (the shell's side of gf_exitProgram).
+void gf_startExitThread(int seconds);
 // The exit's thread body: ends the program through 0x8002 or, for a restart, counts the seconds down and
 // starts again through 0x8001.
 int FinalExit(int seconds);

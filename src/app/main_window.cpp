@@ -9,50 +9,19 @@
 
 #include "app/controls.h"
 #include "app/edit_fields.h"
+#include "app/exit.h"
 #include "app/panel.h"
-#include "app/services.h"
 #include "app/start_up.h"
 #include "core/folders.h"
 #include "core/log.h"
+#include "core/shell.h"
 #include "core/version.h"
 #include "core/xml_file.h"
 
 namespace orv {
 
-void SharedText::set(std::string text) {
-    std::lock_guard lock(m_mutex);
-    m_text = std::move(text);
-}
-
-std::string SharedText::get() const {
-    std::lock_guard lock(m_mutex);
-    return m_text;
-}
-
-bool SharedText::empty() const {
-    std::lock_guard lock(m_mutex);
-    return m_text.empty();
-}
-
-MainWindow::MainWindow()
-    : mainWindowX(MAIN_WINDOW_X),
-      mainWindowY(MAIN_WINDOW_Y),
-      gridLines{{{{{0, 140}, {880, 140}}},
-                 {{{0, 168}, {642, 168}}},
-                 {{{0, 196}, {642, 196}}},
-                 {{{0, 224}, {642, 224}}},
-                 {{{0, 252}, {642, 252}}},
-                 {{{0, 280}, {642, 280}}},
-                 {{{0, 308}, {880, 308}}}}} {
-    ready.exchange(true);
-}
-
-MainWindow::~MainWindow() {
-    hwnd.store(nullptr);
-    paintDc = nullptr;
-}
-
-MainWindow g_mainWindow;
+std::atomic<ui::Backend*> g_mainWindowHandle{nullptr};
+ui::Painter* g_paintDc = nullptr;
 std::atomic<ui::Backend*> g_lastWindowHandle{nullptr};
 
 ui::Rect gf_stripRect(PanelStrip strip) {
@@ -71,13 +40,19 @@ ui::Rect gf_stripRect(PanelStrip strip) {
     return {};
 }
 
-void gf_repaintStrip(PanelStrip strip) {
-    if (ui::Backend* window = g_mainWindow.hwnd.load()) {
-        window->invalidate(gf_stripRect(strip));
-    }
-}
-
 namespace {
+
+class WindowShell final : public ShellHooks {
+  public:
+    void repaintStrip(PanelStrip strip) override {
+        if (ui::Backend* window = g_mainWindowHandle.load()) {
+            window->invalidate(gf_stripRect(strip));
+        }
+    }
+    void startExit(int seconds) override { gf_startExitThread(seconds); }
+};
+
+WindowShell g_windowShell;
 
 constexpr int kReadyWaits = 18;
 constexpr std::chrono::milliseconds kReadyWait{50};
@@ -146,10 +121,14 @@ class WindowProcedure final : public ui::EventSink {
 
 WindowProcedure g_windowProcedure;
 
-// A coordinate stored at a bound of its range is taken as a window that was lost off the screen.
-void lf_restoreBoundPosition(IntParameter& coordinate) {
+// A coordinate at either end of its range is taken as a window that was lost off the screen.
+bool lf_atRangeEnd(const IntParameter& coordinate) {
     const std::int32_t v = coordinate.value();
-    if (v == coordinate.min() || v == coordinate.max()) {
+    return v == coordinate.min() || v == coordinate.max();
+}
+
+void lf_restoreBoundPosition(IntParameter& coordinate) {
+    if (lf_atRangeEnd(coordinate)) {
         coordinate.set(coordinate.clamped(coordinate.defaultValue()));
         coordinate.save();
     }
@@ -168,6 +147,10 @@ void lf_readWindowPosition() {
 
 }  // namespace
 
+void gf_installShell() {
+    gf_installShellHooks(&g_windowShell);
+}
+
 bool gf_createMainWindow(ui::Backend& window, const std::string& title) {
     for (int waits = 0; !g_mainWindow.ready.load(); ++waits) {
         if (waits == kReadyWaits) {
@@ -180,9 +163,9 @@ bool gf_createMainWindow(ui::Backend& window, const std::string& title) {
     const std::int32_t y = g_mainWindow.mainWindowY.value();
     // The window is known before its creation event, which creates the controls through it.
     g_windowProcedure.attach(&window);
-    g_mainWindow.hwnd.store(&window);
+    g_mainWindowHandle.store(&window);
     if (!window.createMainWindow(title, {x, y, x + kClientWidth, y + kClientHeight}, g_windowProcedure)) {
-        g_mainWindow.hwnd.store(nullptr);
+        g_mainWindowHandle.store(nullptr);
         g_windowProcedure.attach(nullptr);
         return false;
     }
@@ -191,8 +174,7 @@ bool gf_createMainWindow(ui::Backend& window, const std::string& title) {
 
 void lf_keepWindowPosition(std::int32_t previousX, std::int32_t previousY) {
     auto keep = [](IntParameter& coordinate, std::int32_t previous) {
-        const std::int32_t v = coordinate.value();
-        if (v == coordinate.min() || v == coordinate.max()) {
+        if (lf_atRangeEnd(coordinate)) {
             coordinate.set(coordinate.clamped(previous));
             coordinate.save();
         }
@@ -209,7 +191,7 @@ void gf_detachMainWindow() {
     gf_setControlView(nullptr);
     g_windowProcedure.attach(nullptr);
     g_lastWindowHandle.store(nullptr);
-    g_mainWindow.hwnd.store(nullptr);
+    g_mainWindowHandle.store(nullptr);
 }
 
 }  // namespace orv

@@ -8,19 +8,35 @@
 
 #include <fmt/format.h>
 
-#include "airports/park_airport_state.h"
 #include "airports/services.h"
-#include "app/services.h"
+#include "app/main_window.h"
 #include "core/folders.h"
 #include "core/installation.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/shell.h"
 #include "core/text.h"
 #include "core/version.h"
 
 namespace orv {
 
 namespace {
+
+// The colours of the strips, the boxes and the lines.
+constexpr ui::Color kRedBrush{255, 0, 0};            // error strip, boxes of a missing connection
+constexpr ui::Color kLightBlueBrush{153, 204, 255};  // background of the controls strip
+constexpr ui::Color kBlackBrush{0, 0, 0};            // title, Sim/RT and park-airport strips
+constexpr ui::Color kGreenBrush{50, 205, 50};        // status strip, boxes of a working connection
+constexpr ui::Color kBlackPen{0, 0, 0};              // grid lines
+constexpr ui::Color kWhitePen{255, 255, 255};        // strip borders
+// The horizontal lines of the controls strip.
+constexpr std::array<std::array<ui::Point, 2>, 7> kGridLines{{{{{0, 140}, {880, 140}}},
+                                                              {{{0, 168}, {642, 168}}},
+                                                              {{{0, 196}, {642, 196}}},
+                                                              {{{0, 224}, {642, 224}}},
+                                                              {{{0, 252}, {642, 252}}},
+                                                              {{{0, 280}, {642, 280}}},
+                                                              {{{0, 308}, {880, 308}}}}};
 
 // The title strip's notice.
 constexpr const char* kNotice = "(c) 2026 Velmora_P3D developers";
@@ -30,11 +46,11 @@ constexpr ui::Rect kRtBox{425, 30, 453, 112};
 
 void lf_line(ui::Point from, ui::Point to, ui::Color colour) {
     const std::array<ui::Point, 2> points{from, to};
-    g_mainWindow.paintDc->polyline(points, colour);
+    g_paintDc->polyline(points, colour);
 }
 
 void lf_fill(const ui::Rect& rect, ui::Color colour) {
-    g_mainWindow.paintDc->fillRect(rect, colour);
+    g_paintDc->fillRect(rect, colour);
 }
 
 ui::Color lf_greenOrYellow(bool green) {
@@ -99,7 +115,7 @@ void lf_paintConnectionStrip() {
             lf_textOut(458, 91, "Traffic", lf_greenOrYellow(traffic == 1));
         }
     }
-    lf_line({425, 29}, {425, 112}, w.blackPen);
+    lf_line({425, 29}, {425, 112}, kBlackPen);
 }
 
 void lf_paintReaderValues() {
@@ -252,10 +268,10 @@ void lf_paintStatusStrip() {
     }
     const ui::Rect strip = gf_stripRect(PanelStrip::status);
     if (!error.empty()) {
-        lf_fill(strip, g_mainWindow.redBrush);
+        lf_fill(strip, kRedBrush);
         lf_textOut(3, 455, error, kTextYellow);
     } else {
-        lf_fill(strip, g_mainWindow.greenBrush);
+        lf_fill(strip, kGreenBrush);
         if (!status.empty()) {
             lf_textOut(3, 455, status, kTextYellow);
         }
@@ -265,7 +281,7 @@ void lf_paintStatusStrip() {
 }  // namespace
 
 void lf_textOut(int x, int y, std::string_view text, ui::Color colour) {
-    if (g_mainWindow.paintDc == nullptr) {
+    if (g_paintDc == nullptr) {
         return;  // only a paint draws
     }
     try {
@@ -279,7 +295,7 @@ void lf_textOut(int x, int y, std::string_view text, ui::Color colour) {
         gf_writeLogString(fmt::format("{} {}", text, e.what()));
         return;
     }
-    g_mainWindow.paintDc->text(x, y, text, colour);
+    g_paintDc->text(x, y, text, colour);
 }
 
 void lf_labelOut(int x, int y, std::string_view text, bool enabled) {
@@ -287,35 +303,34 @@ void lf_labelOut(int x, int y, std::string_view text, bool enabled) {
 }
 
 void lf_paintPanel(ui::Painter& painter) {
-    MainWindow& w = g_mainWindow;
-    w.paintDc = &painter;
+    g_paintDc = &painter;
 
-    lf_fill(gf_stripRect(PanelStrip::title), w.blackBrush);
-    lf_fill(gf_stripRect(PanelStrip::connection), w.blackBrush);
-    lf_fill(gf_stripRect(PanelStrip::controls), w.lightBlueBrush);
-    lf_fill(gf_stripRect(PanelStrip::park), w.blackBrush);
-    lf_fill(gf_stripRect(PanelStrip::status), w.greenBrush);
+    lf_fill(gf_stripRect(PanelStrip::title), kBlackBrush);
+    lf_fill(gf_stripRect(PanelStrip::connection), kBlackBrush);
+    lf_fill(gf_stripRect(PanelStrip::controls), kLightBlueBrush);
+    lf_fill(gf_stripRect(PanelStrip::park), kBlackBrush);
+    lf_fill(gf_stripRect(PanelStrip::status), kGreenBrush);
 
-    lf_line({0, 28}, {880, 28}, w.whitePen);
-    lf_line({0, 113}, {880, 113}, w.whitePen);
-    lf_line({0, 449}, {880, 449}, w.whitePen);
-    lf_line({0, 392}, {880, 392}, w.whitePen);
+    lf_line({0, 28}, {880, 28}, kWhitePen);
+    lf_line({0, 113}, {880, 113}, kWhitePen);
+    lf_line({0, 449}, {880, 449}, kWhitePen);
+    lf_line({0, 392}, {880, 392}, kWhitePen);
 
     lf_textOut(3, 7, fmt::format("Version {}", g_programVersion.toString()), kTextGreen);
     lf_textOut(390, 7, kProductName, kTextGreen);
     lf_textOut(632, 7, kNotice, kTextGreen);
 
-    for (const auto& segment : w.gridLines) {
-        lf_line(segment[0], segment[1], w.blackPen);
+    for (const auto& segment : kGridLines) {
+        lf_line(segment[0], segment[1], kBlackPen);
     }
-    lf_line({642, 140}, {642, 308}, w.blackPen);
+    lf_line({642, 140}, {642, 308}, kBlackPen);
 
     lf_paintConnectionStrip();
     lf_paintReaderValues();
     lf_paintLabels();
     lf_paintParkStrip();
     lf_paintStatusStrip();
-    w.paintDc = nullptr;
+    g_paintDc = nullptr;
 }
 
 }  // namespace orv

@@ -19,6 +19,9 @@ void lf_textOut(int x, int y, std::string_view text, ui::Color colour);
 // A label: black when `enabled`, else grey.
 void lf_labelOut(int x, int y, std::string_view text, bool enabled);
 
+// The once-a-second expiry: counts the tick and clears a status text that has stood for 25 ticks.
+void lf_expireStatus();
+
 // Refreshes the panel's aircraft counters (live in the simulator, parked live, parked static).
 void lf_updateCounters();
 

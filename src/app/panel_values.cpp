@@ -1,37 +1,15 @@
-// The panel values the shell itself keeps up to date: the aircraft counters and the parking controls.
-#include <array>
+// The panel values the shell itself keeps up to date: the aircraft counters and the status expiry.
+#include <mutex>
 
 #include "airports/services.h"
 #include "app/panel.h"
-#include "app/services.h"
-#include "core/settings.h"
+#include "core/shell.h"
 #include "traffic/services.h"
 
 namespace orv {
 
 namespace {
-
-constexpr std::int32_t kMinutesAfterUnlock = 19;
-
-const std::array<ParameterControl*, 9>& lf_parkingControls() {
-    static const std::array<ParameterControl*, 9> controls{&parking_percentage,
-                                                           &INITIAL_LOAD_ONLY,
-                                                           &PARK_FAKE,
-                                                           &PARK_SOFT,
-                                                           &CUSTOM_MAX_PARK,
-                                                           &MAX_FIT_FL,
-                                                           &WEEK,
-                                                           &FLUSH_STATIC,
-                                                           &RE_READ};
-    return controls;
-}
-
-void lf_enableParkingControls(bool enabled) {
-    for (ParameterControl* control : lf_parkingControls()) {
-        control->setEnabled(enabled);
-    }
-}
-
+constexpr std::int32_t kStatusSeconds = 25;
 }  // namespace
 
 void lf_updateCounters() {
@@ -49,20 +27,18 @@ void lf_updateCounters() {
     }
 }
 
-void gf_lockParkingControls() {
-    g_parkingControlsLocked.exchange(true);
-    lf_enableParkingControls(false);
-    gf_clearStatus();
-    gf_repaintStrip(PanelStrip::controls);
-}
-
-void gf_unlockParkingControls() {
-    g_parkingControlsLocked.exchange(false);
-    g_mainWindow.minutesToRenewal.store(kMinutesAfterUnlock);
-    gf_repaintStrip(PanelStrip::controls);
-    lf_enableParkingControls(true);
-    gf_clearStatus();
-    gf_repaintStrip(PanelStrip::controls);
+void lf_expireStatus() {
+    const std::int32_t now = g_mainWindow.secondsCounter.fetch_add(1) + 1;
+    {
+        // Test and clear under one lock, so a status set in between is never cleared early.
+        std::lock_guard lock(g_mainWindow.statusMutex);
+        if (g_mainWindow.statusSetAt <= 0 || now - g_mainWindow.statusSetAt < kStatusSeconds) {
+            return;
+        }
+        g_mainWindow.statusText.clear();
+        g_mainWindow.statusSetAt = 0;
+    }
+    gf_repaintStrip(PanelStrip::status);
 }
 
 }  // namespace orv

@@ -15,4 +15,10 @@ extern std::atomic<bool> g_clearUnmatchedRequest;  // forget the unmatched aircr
 // Once-a-second ticks since the main loop began (0 before).
 extern std::atomic<std::int32_t> g_secondCount;
 
+// Sets the traffic radius from the user aircraft's situation and keeps g_autoRangeTen.
+void gf_autoRange();
+
+// The shell's own run state back to its start (restart, tests): the request flags and the second count.
+void gf_resetRunState();
+
 }  // namespace orv

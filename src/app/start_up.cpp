@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "app/services.h"
 #include "core/log.h"
+#include "core/shell.h"
 #include "core/version.h"
 
 namespace orv {

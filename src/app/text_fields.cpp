@@ -9,9 +9,9 @@
 #include "airports/services.h"
 #include "app/edit_fields.h"
 #include "app/run_state.h"
-#include "app/services.h"
-#include "app/status_line.h"
+#include "core/owner_queue.h"
 #include "core/settings.h"
+#include "core/shell.h"
 #include "core/version.h"
 
 namespace orv {

@@ -37,6 +37,10 @@ extern const Path g_fixesReportPath;
 extern const Path g_invalidAircraftCfgReportPath;
 extern const Path g_incompleteFltsimReportPath;
 
+// Files of the working folder.
+inline constexpr const char* kVersionFileName = "version.json";
+inline constexpr const char* kInstallerFileName = "install_new_version.exe";
+
 extern const Path g_insideSystemsFolder;  // "InsideSystems", below the user's application-data folder
 
 // <application-data folder>/Velmora_P3D, and the settings file in it. Built during static initialisation

@@ -11,6 +11,11 @@ inline constexpr double kRadiansToDegrees = 57.29577951308232;
 inline constexpr double kHaversineNmPerRadian = 6875.493541569878;
 // Radians of arc per foot of distance (a radius of about 20888146.4 ft).
 inline constexpr double kRadiansPerFoot = 4.787404208238998e-8;
+// 1 nautical mile = 1852 m = 6076.115... ft.
+inline constexpr double kMetresPerNm = 1852.0;
+inline constexpr int kMetresPerNmInt = 1852;
+inline constexpr double kNmPerMetre = 1.0 / kMetresPerNm;
+inline constexpr double kFeetPerNm = 6076.115485564304;
 // Metres per degree of latitude in the local plane; a degree of longitude is this times cos(latitude).
 inline constexpr double kMetresPerDegreeLat = 111132.95;
 
@@ -19,6 +24,15 @@ struct GeoPosition {
     double longitude = 0.0;
     friend bool operator==(const GeoPosition&, const GeoPosition&) = default;
 };
+
+// The position the simulator reports while no flight is loaded: latitude 0..0.0009 and longitude 0..0.05
+// degrees, bounds included. It counts as no position at all.
+constexpr bool gf_inNoFlightBox(double lat, double lon) {
+    return lat >= 0.0 && lat <= 0.0009 && lon >= 0.0 && lon <= 0.05;
+}
+constexpr bool gf_inNoFlightBox(const GeoPosition& p) {
+    return gf_inNoFlightBox(p.latitude, p.longitude);
+}
 
 // Great-circle distance in nautical miles.
 double gf_distanceNm(const GeoPosition& a, const GeoPosition& b);

@@ -199,6 +199,8 @@ IntEditParameter LATERAL_RANGE("LATERAL_RANGE", 40, 2, 100, 32818, 231, 217, 34)
 IntEditParameter MAX_FIT("MAX_FIT", 47, 0, 47, 32853, 371, kNoControl);
 IntEditParameter AUTO_RANGE_ABOVE_HEIGHT("AUTO_RANGE_ABOVE_HEIGHT", 49000, 18000, 49000, 32820, 231, 455, 50);
 IntEditParameter MAX_LIVE("MAX_LIVE", -1, -1, 300, 32821, 315, 601, 34);
+// MAX_LIVE's default until the settings are read.
+std::atomic<std::int32_t> g_userMaxLive{-1};
 IntEditParameter AIRPORT_RANGE("AIRPORT_RANGE", 20, 8, 30, 32841, 343, 353, 34);
 IntEditParameter AIRPORT_HEIGHT("AIRPORT_HEIGHT", 18000, 2000, 45000, 32842, 343, 566, 50);
 IntEditParameter CUSTOM_MAX_PARK("CUSTOM_MAX_PARK", -1, -1, 500, 32865, 315, 353, 34);

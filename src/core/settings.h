@@ -285,6 +285,8 @@ extern IntEditParameter LATERAL_RANGE;
 extern IntEditParameter MAX_FIT;
 extern IntEditParameter AUTO_RANGE_ABOVE_HEIGHT;
 extern IntEditParameter MAX_LIVE;
+// MAX_LIVE as the user set it (settings or the MAX_LIVE field), so that a per-airport MAX_LIVE can be undone.
+extern std::atomic<std::int32_t> g_userMaxLive;
 extern IntEditParameter AIRPORT_RANGE;
 extern IntEditParameter AIRPORT_HEIGHT;
 extern IntEditParameter CUSTOM_MAX_PARK;

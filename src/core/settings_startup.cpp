@@ -4,18 +4,16 @@
 
 #include <fmt/format.h>
 
+#include "core/folders.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/text_file.h"
-#include "core/update_check.h"
+#include "core/traffic_radius.h"
 #include "core/version.h"
-#include "traffic/traffic_radius.h"
 
 namespace orv {
 
 namespace {
-
-constexpr std::int32_t kMetresPerNm = 1852;
 
 void lf_switchScanOn(CheckBoxParameter& scan) {
     scan.set(true);
@@ -29,9 +27,7 @@ void lf_initParameters() {
     gf_readParameters(g_plainBoolParameters, g_checkBoxParameters, g_plainIntParameters, g_intEditParameters,
                       g_plainStringParameters, g_textParameters);
     lf_checkVersionUpdate();
-    const std::int32_t rangeNm = LATERAL_RANGE.value();
-    g_trafficRadiusNm.store(static_cast<double>(rangeNm));
-    g_trafficRadiusM.store(rangeNm * kMetresPerNm);
+    gf_trafficRadiusFromSetting();
 }
 
 void lf_checkVersionUpdate() {

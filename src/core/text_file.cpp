@@ -12,9 +12,9 @@
 
 #include <fmt/format.h>
 
-#include "app/services.h"
 #include "core/installation.h"
 #include "core/log.h"
+#include "core/shell.h"
 
 namespace orv {
 

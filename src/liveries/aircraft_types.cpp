@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "core/geodesy.h"
+
 namespace orv {
 
 namespace {
-
-constexpr double kMetresPerNm = 1852.0;
 
 struct TypeEntry {
     std::string_view type;

@@ -2,9 +2,27 @@
 // it is, there are no live aircraft and nothing to change.
 #include "traffic/services.h"
 
+#include <mutex>
+
+#include "airports/services.h"
+#include "core/shell.h"
+
 namespace orv {
 
 std::atomic<bool> g_beforeFirstRtConnection{true};
+
+void gf_resetTraffic() {
+    gf_resetAirports();
+    gf_resetFleet();
+    {
+        const std::lock_guard lock(g_reportMutex);
+        g_reportQueue.clear();
+        g_acceptReports = false;
+    }
+    g_qnh = kStandardQnh;
+    g_parkingControlsLocked = false;
+    g_beforeFirstRtConnection = true;
+}
 
 void gf_applyMaxLive() {}
 

@@ -3,14 +3,14 @@
 #include <atomic>
 #include <cstdint>
 
-#include "traffic/aircraft_records.h"
-#include "traffic/engine_messages.h"
-#include "traffic/engine_state.h"
+#include "core/traffic_radius.h"
+#include "fleet/aircraft_lists.h"
+#include "fleet/aircraft_records.h"
+#include "fleet/engine_messages.h"
+#include "fleet/sim_queues.h"
 #include "traffic/sim_client.h"
 #include "traffic/sim_link.h"
-#include "traffic/sim_queues.h"
 #include "traffic/traffic_line.h"
-#include "traffic/traffic_radius.h"
 #include "traffic/udp_readers.h"
 
 namespace orv {
@@ -25,5 +25,11 @@ void gf_applyMaxLive();
 void gf_setNavLightsOfParked(bool on);
 // The number of live aircraft in the simulator that are not parked. Owner thread.
 std::int32_t gf_countLiveInSim();
+
+// The whole traffic state emptied (the restart's reset once the main loop has ended, and tests): the
+// aircraft, their queues and the engine messages, the stands and the park airport, the report queue and
+// the reports' acceptance, the QNH back to 1013, the parking lock released, RealTraffic not yet connected.
+// g_tick is never reset. The readers and the simulator link have their own resets.
+void gf_resetTraffic();
 
 }  // namespace orv

@@ -17,21 +17,22 @@
 
 #include <fmt/format.h>
 
-#include "airports/park_airport_list.h"
-#include "airports/park_airport_state.h"
-#include "airports/stand_lookup.h"
-#include "app/services.h"
+#include "airports/services.h"
+#include "core/containers.h"
 #include "core/day_slot.h"
 #include "core/errors.h"
 #include "core/geodesy.h"
 #include "core/installation.h"
 #include "core/log.h"
+#include "core/owner_queue.h"
 #include "core/settings.h"
+#include "core/shell.h"
 #include "core/version.h"
-#include "liveries/aircraft_types.h"
-#include "traffic/aircraft_records.h"
-#include "traffic/engine_messages.h"
-#include "traffic/engine_state.h"
+#include "fleet/aircraft_lists.h"
+#include "fleet/aircraft_records.h"
+#include "fleet/engine_messages.h"
+#include "fleet/user_aircraft.h"
+#include "liveries/services.h"
 #include "traffic/sim_link.h"
 
 namespace orv {
@@ -40,14 +41,9 @@ namespace sc = platform::simconnect;
 
 std::atomic<bool> g_simRunning{false};
 std::atomic<bool> g_secondTick{false};
-std::atomic<bool> g_userOnGround{false};
-std::atomic<bool> g_userOnGroundKnown{false};
-std::atomic<bool>& g_userStateKnown = g_userOnGroundKnown;
 std::atomic<std::int64_t> g_simTime{0};
 SharedText g_userTitle;
 std::atomic<double> g_userHalfSpanNm{std::numeric_limits<double>::quiet_NaN()};
-std::string g_lastUserStand;
-std::string& g_userStand = g_lastUserStand;
 
 namespace {
 
@@ -87,15 +83,6 @@ void lf_repaintConnection() {
 
 bool lf_hasAnyOf(std::string_view text, std::string_view a, std::string_view b) {
     return text.find(a) != std::string_view::npos || text.find(b) != std::string_view::npos;
-}
-
-// Takes entry `index` out of the vector, the last entry moving into its place.
-template <class T>
-void lf_eraseUnordered(std::vector<T>& items, std::size_t index) {
-    if (index + 1 != items.size()) {
-        items[index] = std::move(items.back());
-    }
-    items.pop_back();
 }
 
 void lf_onSimOpen(const sc::RecvOpen& open) {
@@ -162,7 +149,7 @@ void lf_onSimException(const sc::RecvException& exception) {
                 break;
             }
             const AircraftKey key = it->key;
-            lf_eraseUnordered(g_pendingCreates, static_cast<std::size_t>(it - g_pendingCreates.begin()));
+            gf_eraseUnordered(g_pendingCreates, it);
             if (key != 0) {
                 gf_postEngineMessage({0, key, 0, kMsgCreateFailed, 0.0, 0.0});
             }
@@ -216,7 +203,7 @@ void lf_onObjectAddRemove(const sc::RecvEventObjectAddRemove& event) {
         // An object that went before its first by-type answer would otherwise stay listed for good.
         const auto it = std::find(g_justAddedIds.begin(), g_justAddedIds.end(), event.objectId);
         if (it != g_justAddedIds.end()) {
-            lf_eraseUnordered(g_justAddedIds, static_cast<std::size_t>(it - g_justAddedIds.begin()));
+            gf_eraseUnordered(g_justAddedIds, it);
         }
         gf_postEngineMessage({event.objectId, 0, 0, kMsgObjectRemoved, 0.0, 0.0});
     }
@@ -287,7 +274,7 @@ void lf_readUserModel(const sc::RecvSimObjectData& data) {
     }
     if (known) {
         lf_setModelKnown(true);
-        report += fmt::format(", half wing span: {:.1F} meter", span * 1852.0);
+        report += fmt::format(", half wing span: {:.1F} meter", span * kMetresPerNm);
     } else {
         g_userHalfSpanNm.store(largest);
         lf_setModelKnown(false);
@@ -404,15 +391,14 @@ void lf_onSimObjectDataByType(const sc::RecvSimObjectData& data) {
     }
     const auto added = std::find(g_justAddedIds.begin(), g_justAddedIds.end(), data.objectId);
     if (added != g_justAddedIds.end()) {
-        lf_eraseUnordered(g_justAddedIds, static_cast<std::size_t>(added - g_justAddedIds.begin()));
+        gf_eraseUnordered(g_justAddedIds, added);
         AircraftKey key = 0;
         if (!atcId->empty()) {
             const auto pending = std::find_if(g_pendingCreates.begin(), g_pendingCreates.end(),
                                               [&](const PendingCreate& p) { return p.callsign == *atcId; });
             if (pending != g_pendingCreates.end()) {
                 key = pending->key;
-                lf_eraseUnordered(g_pendingCreates,
-                                  static_cast<std::size_t>(pending - g_pendingCreates.begin()));
+                gf_eraseUnordered(g_pendingCreates, pending);
             }
         }
         if (key == 0) {
@@ -673,15 +659,14 @@ void gf_resetSimClient() {
     gf_resetSimQueues();
     g_simRunning.store(false);
     g_secondTick.store(false);
-    g_userOnGround.store(false);
-    g_userOnGroundKnown.store(false);
     g_userHalfSpanNm.store(std::numeric_limits<double>::quiet_NaN());
     g_userTitle.clear();
     g_prevUserLat = 0.0;
     g_prevUserLon = 0.0;
     g_frameCount = 0;
-    // Else a stand still under the user after the restart would never be shown again.
-    gf_postToOwner([] { g_lastUserStand.clear(); });
+    // The user aircraft is the owner's; a stand still under the user after the restart would else never be
+    // shown again.
+    gf_postToOwner(gf_resetUserAircraft);
 }
 
 }  // namespace orv

@@ -14,7 +14,8 @@
 #include <stop_token>
 #include <string>
 
-#include "app/main_window.h"
+#include "core/panel_values.h"
+#include "fleet/user_aircraft.h"
 #include "platform/simconnect/simconnect.h"
 
 namespace orv {
@@ -23,12 +24,6 @@ namespace orv {
 extern std::atomic<bool> g_simRunning;
 // Set on every answer of the once-a-second on-ground request; the main loop takes it with an exchange.
 extern std::atomic<bool> g_secondTick;
-// The user aircraft is on the ground, as the latest on-ground answer with a set position said.
-extern std::atomic<bool> g_userOnGround;
-// An on-ground answer has come while the user position lay outside the no-flight box.
-extern std::atomic<bool> g_userOnGroundKnown;
-// The same value under the name the other subsystems use.
-extern std::atomic<bool>& g_userStateKnown;
 // The simulator's UTC date and time, seconds since 1970; kept while the time exchange with RealTraffic is
 // allowed.
 extern std::atomic<std::int64_t> g_simTime;
@@ -37,9 +32,6 @@ extern SharedText g_userTitle;
 // The user aircraft's half wingspan in nautical miles; NaN while unknown (gf_userHalfSpanNm).
 extern std::atomic<double> g_userHalfSpanNm;
 std::optional<double> gf_userHalfSpanNm();
-// The stand under the user aircraft as the panel shows it; empty when it stands at none. Owner thread.
-extern std::string g_lastUserStand;
-extern std::string& g_userStand;
 
 // Seconds since 1970 of the simulator's zulu year, day of year (1 on 1 January) and seconds of the day.
 std::int64_t gf_simTimeFromZulu(std::int64_t year, std::int64_t dayOfYear, std::int64_t secondsOfDay);

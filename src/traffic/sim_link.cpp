@@ -8,10 +8,10 @@
 
 #include <fmt/format.h>
 
-#include "app/services.h"
 #include "core/day_slot.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/shell.h"
 
 namespace orv {
 
@@ -24,7 +24,6 @@ std::atomic<std::uint32_t> g_userObjectId{2};
 std::atomic<bool> g_simConnectFailed{false};
 std::atomic<std::int32_t> g_simRequestFailures{0};
 std::atomic<std::int32_t> g_p3dMajor{5};
-std::atomic<float> g_frameRate{0.0F};
 
 namespace {
 
@@ -231,16 +230,9 @@ void gf_initSimQueues(std::int32_t major) {
 }
 
 void gf_resetSimQueues() {
+    gf_clearSimQueues();
     {
         const std::lock_guard lock(g_simConnectMutex);
-        for (auto& buffer : g_simPositionBuffers) {
-            buffer.clear();
-        }
-        g_simPositionFill = &g_simPositionBuffers[0];
-        g_simPositionSend = &g_simPositionBuffers[1];
-        g_simCreates.clear();
-        g_simRemovals.clear();
-        g_simEvents.clear();
         g_hSimConnect = nullptr;
     }
     g_pendingCreates.clear();

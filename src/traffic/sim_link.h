@@ -11,8 +11,9 @@
 #include <mutex>
 #include <vector>
 
+#include "fleet/sim_queues.h"
+#include "fleet/user_aircraft.h"
 #include "platform/simconnect/simconnect.h"
-#include "traffic/sim_queues.h"
 
 namespace orv {
 
@@ -75,8 +76,6 @@ extern std::atomic<bool> g_simConnectFailed;
 extern std::atomic<std::int32_t> g_simRequestFailures;
 // The installed simulator's major version found at start (5 or 6).
 extern std::atomic<std::int32_t> g_p3dMajor;
-// The simulator's frame rate, sampled on every 30th frame.
-extern std::atomic<float> g_frameRate;
 
 // The latest answer to the user-position request. Written by the SimClient thread, read as a whole copy.
 UserAircraftData gf_simUserAircraft();

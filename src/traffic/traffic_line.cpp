@@ -9,13 +9,13 @@
 
 #include <fmt/format.h>
 
-#include "airports/park_airport_state.h"
+#include "airports/services.h"
 #include "core/day_slot.h"
 #include "core/errors.h"
 #include "core/log.h"
-#include "traffic/engine_state.h"
+#include "core/traffic_radius.h"
+#include "fleet/aircraft_lists.h"
 #include "traffic/log_safe_text.h"
-#include "traffic/traffic_radius.h"
 
 namespace orv {
 
@@ -372,38 +372,6 @@ void gf_setAcceptReports(bool accept) {
 
 std::string gf_latLonToString(double lat, double lon) {
     return fmt::format("{:.6f},{:.6f}", lat, lon);
-}
-
-void ParkingCallsignCollector::start() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_callsigns.clear();
-    }
-    m_collect.exchange(true);
-}
-
-std::set<std::string, std::less<>> ParkingCallsignCollector::take() {
-    m_collect.exchange(false);
-    const std::lock_guard lock(m_mutex);
-    return std::exchange(m_callsigns, {});
-}
-
-void ParkingCallsignCollector::clear() {
-    const std::lock_guard lock(m_mutex);
-    m_callsigns.clear();
-}
-
-void ParkingCallsignCollector::offer(std::string_view callsign) {
-    const std::lock_guard lock(m_mutex);
-    // Checked again under the lock, so that nothing slips in after take() has handed the set over.
-    if (m_collect.load(std::memory_order_relaxed) && !m_callsigns.contains(callsign)) {
-        m_callsigns.emplace(callsign);
-    }
-}
-
-std::set<std::string, std::less<>> ParkingCallsignCollector::snapshot() const {
-    const std::lock_guard lock(m_mutex);
-    return m_callsigns;
 }
 
 void TrafficLineState::setCentre(GeoPosition centre) {

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "core/geodesy.h"
-#include "traffic/aircraft_records.h"
+#include "fleet/aircraft_records.h"
+#include "fleet/parking_callsigns.h"
 
 namespace orv {
 
@@ -67,29 +68,6 @@ void gf_setAcceptReports(bool accept);
 // "{:.6f},{:.6f}" of latitude and longitude.
 std::string gf_latLonToString(double lat, double lon);
 
-// The callsigns that RealTraffic reports during the first step of a parking renewal
-// (`collectCallsigns`, `renewalCallsigns`). The main-loop thread starts and takes the collection; the
-// reader thread offers the callsigns of its lines. Thread-safe.
-class ParkingCallsignCollector {
-  public:
-    // Empties the set and starts collecting.
-    void start();
-    // Stops collecting and hands over the set, leaving it empty.
-    std::set<std::string, std::less<>> take();
-    // Empties the set; whether collection runs stays as it is.
-    void clear();
-    [[nodiscard]] bool collecting() const { return m_collect.load(std::memory_order_relaxed); }
-    // Inserts the callsign when collecting (called by processLine).
-    void offer(std::string_view callsign);
-    // A copy of the set as it stands.
-    [[nodiscard]] std::set<std::string, std::less<>> snapshot() const;
-
-  private:
-    std::atomic<bool> m_collect{false};
-    mutable std::mutex m_mutex;  // guards m_callsigns only
-    std::set<std::string, std::less<>> m_callsigns;
-};
-
 // The traffic reader's members that processLine reads and writes. The traffic reader holds one (there is
 // one reader object for the whole program); every member is safe to use from any thread.
 class TrafficLineState {
@@ -110,7 +88,8 @@ class TrafficLineState {
     // The reset of the readers: lastTimestamp (and g_lastTrafficTimestamp) 0, renewal callsigns emptied.
     void reset();
 
-    ParkingCallsignCollector renewal;
+    // The one collection of the program, which the static parking takes over.
+    ParkingCallsignCollector& renewal = g_renewalCallsigns;
 
   private:
     mutable std::mutex m_centreMutex;  // guards m_centre only

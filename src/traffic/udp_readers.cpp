@@ -14,10 +14,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/main_window.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/panel_values.h"
+#include "core/shell.h"
 #include "core/text.h"
 #include "traffic/log_safe_text.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/edit_fields.h"
-#include "app/status_line.h"
+#include "core/shell.h"
 #include "support/case_name.h"
 #include "window_fixture.h"
 

@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, InitInstanceWithoutAWindowLogsAndEndsWithZero) {
     EXPECT_EQ(initInstance(m_window), 0);
     EXPECT_THAT(logLines(), Contains("initInstance failed"));
     EXPECT_FALSE(std::filesystem::exists(g_appDataFolder));
-    EXPECT_EQ(g_mainWindow.hwnd.load(), nullptr);
+    EXPECT_EQ(g_mainWindowHandle.load(), nullptr);
 }
 
 TEST(WrongFolderMessage, FillsBothFieldsWithTheProduct) {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/panel.h"
-#include "app/status_line.h"
+#include "core/shell.h"
 #include "core/version.h"
 #include "support/case_name.h"
 #include "window_fixture.h"

@@ -11,72 +11,30 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
-#include "airports/park_airport_state.h"
 #include "airports/services.h"
 #include "app/exit.h"
 #include "app/main_window.h"
 #include "app/run_state.h"
-#include "app/services.h"
 #include "core/folders.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/shell.h"
+#include "core/traffic_radius.h"
 #include "liveries/services.h"
 #include "platform/ui/headless/headless_backend.h"
 #include "support/temp_dir.h"
 #include "traffic/services.h"
-#include "traffic/traffic_radius.h"
 
 namespace orv::test {
 
 // Everything the shell keeps between events back to its start values.
 inline void resetShellState() {
-    MainWindow& w = g_mainWindow;
-    {
-        std::lock_guard lock(w.statusMutex);
-        w.statusText.clear();
-        w.errorText.clear();
-        w.statusSetAt = 0;
-    }
-    for (SharedText* text : {&w.userAircraftTitle, &w.parkAirportName, &w.parkAirportPublisher,
-                             &w.parkAirportQuality, &w.simulatorText, &w.rtEditionText, &w.userStandText}) {
-        text->clear();
-    }
-    w.staticAverageFit = -1.0F;
-    w.liveAverageFit = -1.0F;
-    w.liveryCount = -1;
-    w.secondsCounter = 0;
-    for (std::atomic<std::int32_t>* n : {&w.standUpdates, &w.liveInSim, &w.simaddonFileCount,
-                                         &w.thirdpartyFileCount, &w.maxPark, &w.maxParkPercent, &w.parkedLive,
-                                         &w.parkedStatic, &w.qnhValue, &w.standCount, &w.minutesToRenewal}) {
-        *n = 0;
-    }
-    for (std::atomic<bool>* b : {&w.handmadeFile, &w.rtConnected, &w.standsLoaded, &w.simConnected,
-                                 &w.flightRunning, &w.softStandsMark, &w.reservedStandFound}) {
-        *b = false;
-    }
-    w.rtIdle = true;
-    w.userModelKnown = true;
-    w.simaddonScanComplete = true;
-    w.trafficState = 3;
-    w.weatherState = 3;
-
-    g_exiting = false;
-    g_finalExit = false;
-    g_exitReason = ExitReason::NotYetSet;
-    for (std::atomic<bool>* b : {&g_rereadRequest, &g_flushStaticRequest, &g_renewalRequest, &g_blockRequest,
-                                 &g_clearUnmatchedRequest, &g_parkingControlsLocked, &g_parkParametersChanged,
-                                 &g_parkAirportLoaded, &g_liveriesProcessed, &g_autoRangeTen}) {
-        *b = false;
-    }
-    g_beforeFirstRtConnection = true;
-    g_secondCount = 0;
+    gf_resetCoreState();
+    gf_resetRunState();
+    gf_resetTraffic();
+    g_liveriesProcessed = false;
     g_savedLateralRange = 40;
     g_userMaxLive = -1;
-    g_trafficRadiusNm = 40.0;
-    g_trafficRadiusM = 40 * 1852;
-    g_parkAirport.clear();
-    g_reservedStand.clear();
-    g_parkAirportTrafficWeek = 0;
     g_tbloCount = 0;
 }
 
@@ -86,6 +44,7 @@ class WindowTest : public ::testing::Test {
         gf_setAppDataRoot(m_dir.path() / "appdata");
         gf_resetAllParametersToDefaults();
         resetShellState();
+        gf_installShell();
         gf_startLog();
     }
 

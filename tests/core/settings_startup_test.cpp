@@ -14,12 +14,12 @@
 #include "core/folders.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/traffic_radius.h"
 #include "core/version.h"
 #include "support/case_name.h"
 #include "support/control_view_recorder.h"
 #include "support/temp_dir.h"
 #include "support/version_steps.h"
-#include "traffic/traffic_radius.h"
 
 namespace orv {
 namespace {
@@ -32,7 +32,9 @@ using ::testing::Not;
 const std::string kScanLiveriesId = "32797";
 const std::string kScanAirportsId = "32802";
 
-Version older() { return test::olderVersion(); }
+Version older() {
+    return test::olderVersion();
+}
 
 class SettingsStartUp : public ::testing::Test {
   protected:

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "airports/park_airport_state.h"
+#include "core/traffic_radius.h"
 #include "feed/feed_file.h"
 #include "feed/generator.h"
 #include "platform/net/tcp_socket.h"
@@ -18,7 +19,6 @@
 #include "support/case_name.h"
 #include "support/temp_dir.h"
 #include "traffic/traffic_line.h"
-#include "traffic/traffic_radius.h"
 
 namespace orv::feed {
 namespace {

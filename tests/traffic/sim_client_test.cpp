@@ -14,16 +14,18 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "airports/park_airport_list.h"
-#include "airports/park_airport_state.h"
-#include "app/window_fixture.h"
+#include "airports/services.h"
 #include "core/day_slot.h"
+#include "core/owner_queue.h"
 #include "core/settings.h"
-#include "platform/simconnect/simconnect_support.h"
+#include "fleet/engine_messages.h"
+#include "fleet/services.h"
 #include "simulator/simulator_thread.h"
 #include "support/case_name.h"
-#include "traffic/engine_messages.h"
+#include "support/simconnect_support.h"
+#include "support/wait.h"
 #include "traffic/sim_link.h"
+#include "traffic_fixture.h"
 
 namespace orv::test {
 namespace {
@@ -31,18 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 using simulator::Simulator;
 using simulator::SimulatorIdentity;
-
-// True as soon as the condition holds; false when it has not within the time.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 std::vector<EngineMessage> engineMessages() {
     const std::lock_guard lock(g_engineMessageMutex);
@@ -59,33 +49,21 @@ std::vector<EngineMessage> messagesOfKind(std::int32_t kind) {
     return out;
 }
 
-class SimClientTest : public WindowTest {
+class SimClientTest : public TrafficTest {
   protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        gf_resetSimClient();
+        TrafficTest::SetUp();
         gf_initSimQueues(5);
-        const std::lock_guard lock(g_engineMessageMutex);
-        g_engineMessages.clear();
     }
     void TearDown() override {
         gf_resetSimClient();
         m_sim.reset();
         sc::setServerSocketPath({});
-        gf_postToOwner([] {
-            g_stands.clear();
-            g_parkAirports.clear();
-        });
         g_rtTimeExchange = false;
-        // Ends the countdowns of the restarts that a test asked for (a restart clears the flag as it begins).
-        for (int i = 0; i < 100; ++i) {
-            g_finalExit = true;
-            if (gf_waitForExitThreads(100ms)) {
-                break;
-            }
-        }
-        WindowTest::TearDown();
+        TrafficTest::TearDown();
     }
+
+    [[nodiscard]] std::vector<ShellRecorder::Exit> exits() const { return m_shell.exits(); }
 
     [[nodiscard]] simulator::SimulatorOptions simOptions() const {
         simulator::SimulatorOptions o;
@@ -183,7 +161,7 @@ TEST_F(SimClientTest, TheOnceASecondFlagAndTheUserBlock) {
     EXPECT_EQ(g_userObjectId.load(), 2u);
 
     ASSERT_TRUE(g_secondTick.exchange(false));
-    ASSERT_TRUE(eventually([] { return g_secondTick.load(); }, 3s));
+    ASSERT_TRUE(eventually([] { return g_secondTick.load(); }));
     EXPECT_TRUE(g_userOnGroundKnown);
     EXPECT_TRUE(g_userOnGround);
     EXPECT_EQ(logCount("Teleport"), 0u);
@@ -200,9 +178,13 @@ TEST_F(SimClientTest, AJumpOfTheUserOfMoreThanTenMilesAsksForARestart) {
     ASSERT_TRUE(eventually([] { return gf_simUserAircraft().lat != 0.0; }));
     ASSERT_TRUE(eventually([] { return logHas("===> User ac position changed"); }));
     EXPECT_EQ(logCount("Teleport"), 0u);
+    EXPECT_EQ(exits(), (std::vector<ShellRecorder::Exit>{{ExitReason::Restart, 30}}));
+    // The simulator's own event asked first; the jump must ask on its own.
+    g_exiting = false;
+    m_shell.clear();
     gf_requestUserPosition();
     EXPECT_TRUE(eventually([] { return logHas("Teleport"); }));
-    EXPECT_TRUE(logHas("Exiting: RESTART"));
+    EXPECT_EQ(exits(), (std::vector<ShellRecorder::Exit>{{ExitReason::Restart, 30}}));
 }
 
 struct OpenCase {
@@ -290,7 +272,7 @@ TEST_F(SimClientTest, QuitClearsTheRunningStateOnly) {
     std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(g_mainWindow.simConnected);
     EXPECT_FALSE(g_exiting);
-    EXPECT_FALSE(logMentions("Exiting: "));
+    EXPECT_TRUE(exits().empty());
 }
 
 TEST_F(SimClientTest, TheThirdFailedRequestAsksForARestart) {
@@ -308,8 +290,7 @@ TEST_F(SimClientTest, TheThirdFailedRequestAsksForARestart) {
     EXPECT_TRUE(g_simConnectFailed);
     EXPECT_TRUE(logHas("SimConnect request error 3, see Log.txt"));
     EXPECT_TRUE(logHas("===> SimConnect request user ac position fails"));
-    EXPECT_TRUE(eventually([] { return logHas("Restarting after 10 seconds"); }));
-    EXPECT_TRUE(logHas("Exiting: RESTART"));
+    EXPECT_EQ(exits(), (std::vector<ShellRecorder::Exit>{{ExitReason::Restart, 10}}));
     gf_requestUserPosition();  // the failed layer asks no more
     EXPECT_EQ(g_simRequestFailures.load(), 3);
     gf_requestUserTitleAndModel();

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
-#include "platform/simconnect/simconnect_support.h"
+#include "fleet/sim_queues.h"
+#include "support/simconnect_support.h"
 #include "support/temp_dir.h"
-#include "traffic/sim_queues.h"
 
 namespace orv::test {
 namespace {

@@ -10,14 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "airports/park_airport_state.h"
+#include "airports/services.h"
 #include "core/day_slot.h"
 #include "core/log.h"
+#include "core/traffic_radius.h"
+#include "fleet/aircraft_lists.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
-#include "traffic/engine_state.h"
 #include "traffic/log_safe_text.h"
-#include "traffic/traffic_radius.h"
 
 namespace orv {
 namespace {

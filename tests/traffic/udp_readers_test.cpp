@@ -12,20 +12,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
 #include "core/log.h"
+#include "core/traffic_radius.h"
 #include "platform/net/udp_socket.h"
-#include "platform/ui/headless/headless_backend.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "traffic/traffic_line.h"
-#include "traffic/traffic_radius.h"
+#include "traffic_fixture.h"
 
 namespace orv {
 namespace {
 
 namespace net = platform::net;
 using namespace std::chrono_literals;
+using test::eventually;
+using test::TrafficTest;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
@@ -38,49 +40,20 @@ std::string trafficLine(double timestamp, const std::string& tail = "") {
         timestamp, tail);
 }
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds within = 5s) {
-    const auto until = std::chrono::steady_clock::now() + within;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 std::size_t queuedReports() {
     const std::lock_guard lock(g_reportMutex);
     return g_reportQueue.size();
 }
 
-std::string statusText() {
-    const std::lock_guard lock(g_mainWindow.statusMutex);
-    return g_mainWindow.statusText;
-}
-
-class UdpReaders : public ::testing::Test {
+class UdpReaders : public TrafficTest {
   protected:
     void SetUp() override {
-        gf_startLog();
-        g_mainWindow.hwnd = &m_window;
-        gf_resetTrafficReaders();
+        TrafficTest::SetUp();
         g_readerError = false;
         g_rtOnThisPc = false;
-        g_qnh = kStandardQnh;
         g_mainWindow.rtConnected = true;
-        g_mainWindow.trafficState = kReaderStopped;
-        g_mainWindow.weatherState = kReaderStopped;
-        g_mainWindow.qnhValue = 0;
-        {
-            const std::lock_guard lock(g_mainWindow.statusMutex);
-            g_mainWindow.statusText.clear();
-            g_mainWindow.errorText.clear();
-        }
-        g_trafficRadiusNm = 40.0;
         g_trafficReader.setCentre({52.3, 4.76});
         gf_setAcceptReports(true);
-        clearQueue();
     }
 
     void TearDown() override {
@@ -88,22 +61,14 @@ class UdpReaders : public ::testing::Test {
         for (auto& thread : m_threads) {
             thread.join();
         }
-        gf_setAcceptReports(false);
-        clearQueue();
-        g_mainWindow.hwnd = nullptr;
-        gf_closeLog();
-    }
-
-    static void clearQueue() {
-        const std::lock_guard lock(g_reportMutex);
-        g_reportQueue.clear();
+        TrafficTest::TearDown();
     }
 
     // Starts a reader thread on a port of the system's choice; gives the port once it is bound.
     std::uint16_t startReader(UdpReader& reader, void (*body)(std::uint16_t), std::uint16_t port = 0) {
         m_threads.emplace_back(body, port);
         std::uint16_t bound = 0;
-        waitFor([&] { return (bound = reader.boundEndpoint().port) != 0; });
+        eventually([&] { return (bound = reader.boundEndpoint().port) != 0; });
         return bound;
     }
 
@@ -112,10 +77,6 @@ class UdpReaders : public ::testing::Test {
         ASSERT_TRUE(socket.sendTo(datagram, {net::kLoopbackAddress, port}));
     }
 
-    static std::vector<std::string> logLines() { return test::readLines(kLogFileName); }
-
-    test::TempWorkDir m_dir;
-    ui::HeadlessBackend m_window;
     std::vector<std::thread> m_threads;
 };
 
@@ -125,8 +86,8 @@ TEST_F(UdpReaders, TrafficDatagramBecomesAReportAndARepeatIsCountedButSkipped) {
     ASSERT_NE(port, 0);
     EXPECT_EQ(g_trafficReader.boundEndpoint().address, net::kAnyAddress);  // RealTraffic on another PC
     // The reader shows itself on the panel and in the log just after its bind.
-    EXPECT_TRUE(waitFor([] { return g_mainWindow.trafficState == kReaderReceiving; }));
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(eventually([] { return g_mainWindow.trafficState == kReaderReceiving; }));
+    EXPECT_TRUE(eventually([&] {
         const auto lines = logLines();
         return std::find(lines.begin(), lines.end(), std::string(kIndent) + "Traffic Reader connected") !=
                lines.end();
@@ -135,7 +96,8 @@ TEST_F(UdpReaders, TrafficDatagramBecomesAReportAndARepeatIsCountedButSkipped) {
     send(port, trafficLine(1718000000.0));
     send(port, trafficLine(1718000000.0));
     send(port, trafficLine(1718000002.0));
-    ASSERT_TRUE(waitFor([&] { return g_trafficReader.datagramCount - before == 3 && queuedReports() == 2; }));
+    ASSERT_TRUE(
+        eventually([&] { return g_trafficReader.datagramCount - before == 3 && queuedReports() == 2; }));
     EXPECT_EQ(g_trafficReader.lastTimestamp(), 1718000002.0);
     {
         const std::lock_guard lock(g_reportMutex);
@@ -146,7 +108,7 @@ TEST_F(UdpReaders, TrafficDatagramBecomesAReportAndARepeatIsCountedButSkipped) {
     // Too large for the receive buffer: logged with its real size and dropped.
     send(port, std::string(20000, 'x'));
     ASSERT_TRUE(
-        waitFor([] { return !logLines().empty() && logLines().back() == "buffer overrun: 20000 bytes"; }));
+        eventually([] { return !logLines().empty() && logLines().back() == "buffer overrun: 20000 bytes"; }));
     EXPECT_EQ(g_trafficReader.datagramCount - before, 3);
 }
 
@@ -154,8 +116,8 @@ TEST_F(UdpReaders, OnThisPcTheReadersListenOnLoopback) {
     g_rtOnThisPc = true;
     ASSERT_NE(startReader(g_weatherReader, lf_qnhReaderThread), 0);
     EXPECT_EQ(g_weatherReader.boundEndpoint().address, net::kLoopbackAddress);
-    EXPECT_TRUE(waitFor([] { return g_mainWindow.weatherState == kReaderReceiving; }));
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(eventually([] { return g_mainWindow.weatherState == kReaderReceiving; }));
+    EXPECT_TRUE(eventually([&] {
         const auto lines = logLines();
         return std::find(lines.begin(), lines.end(), std::string(kIndent) + "QNH Reader connected") !=
                lines.end();
@@ -232,7 +194,7 @@ TEST_F(UdpReaders, StopWakesTheBlockedReceivesAndANewRunReceivesAgain) {
     gf_resetTrafficReaders();
     const std::uint16_t port = startReader(g_trafficReader, lf_trafficReaderThread);
     send(port, kLine);
-    EXPECT_TRUE(waitFor([] { return queuedReports() == 1; }));
+    EXPECT_TRUE(eventually([] { return queuedReports() == 1; }));
 }
 
 TEST_F(UdpReaders, AStopBeforeTheThreadRunsEndsItQuietly) {
@@ -363,19 +325,16 @@ TEST_F(UdpReaders, OutsideTextReachesTheLogBoundedAndEscaped) {
 
 TEST_F(UdpReaders, QnhRepaintsWhenItChangesAndAlwaysFor1013) {
     WeatherReader reader;
-    const auto connectionRepaints = [&] {
-        const auto areas = m_window.invalidatedAreas();
-        return std::count(areas.begin(), areas.end(), gf_stripRect(PanelStrip::connection));
-    };
+    const auto connectionRepaints = [&] { return m_shell.repaints(PanelStrip::connection); };
     g_mainWindow.weatherState = kReaderNoData;
-    m_window.clearInvalidatedAreas();
+    m_shell.clear();
     reader.handleBytes(R"({"QNH":1020})", true);
     reader.handleBytes(R"({"QNH":1020})", true);
     EXPECT_EQ(connectionRepaints(), 1);
     EXPECT_EQ(g_mainWindow.weatherState, kReaderReceiving);
     EXPECT_EQ(g_mainWindow.qnhValue, 1020);
 
-    m_window.clearInvalidatedAreas();
+    m_shell.clear();
     reader.handleBytes(R"({"QNH":1013})", true);
     reader.handleBytes(R"({"QNH":1013})", true);
     EXPECT_EQ(connectionRepaints(), 2);

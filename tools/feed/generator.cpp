@@ -16,7 +16,6 @@ namespace orv::feed {
 
 namespace {
 
-constexpr double kFeetPerNm = 6076.115485564304;
 constexpr double kGlideFeetPerNm = 318.4;  // a 3-degree path
 constexpr double kClimbFeetPerNm = 600.0;
 constexpr double kStepSeconds = 0.1;

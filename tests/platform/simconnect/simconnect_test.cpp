@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/simconnect/wire.h"
-#include "simconnect_support.h"
 #include "support/case_name.h"
+#include "support/simconnect_support.h"
 
 namespace orv::test {
 namespace {

@@ -13,9 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/simconnect/wire.h"
-#include "simconnect_support.h"
 #include "simulator/simulator_thread.h"
 #include "support/case_name.h"
+#include "support/simconnect_support.h"
 
 namespace orv::test {
 namespace {

@@ -324,7 +324,8 @@ class FltkBackend final : public Backend {
         if (m_sink != nullptr) {
             FltkPainter painter;
             // The window's own background is black; the panel covers it strip by strip.
-            painter.fillRect(Rect{0, 0, m_window ? m_window->w() : 0, m_window ? m_window->h() : 0}, Color{0, 0, 0});
+            painter.fillRect(Rect{0, 0, m_window ? m_window->w() : 0, m_window ? m_window->h() : 0},
+                             Color{0, 0, 0});
             m_sink->onPaint(painter);
         }
     }

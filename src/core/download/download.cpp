@@ -1,0 +1,145 @@
+#include "core/download/download.h"
+
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "core/shell.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUserAgent = "VLMR";
+constexpr std::string_view kLoopbackHttp = "http://127.0.0.1";
+
+std::mutex g_siteMutex;  // guards g_site; taken alone
+DownloadSite g_site;
+
+DownloadSite lf_site() {
+    std::lock_guard lock(g_siteMutex);
+    return g_site;
+}
+
+// "http://127.0.0.1" followed by a port or the path, so that no other host can pass for it.
+bool lf_isLoopbackHttp(std::string_view address) {
+    if (!address.starts_with(kLoopbackHttp)) {
+        return false;
+    }
+    const std::string_view rest = address.substr(kLoopbackHttp.size());
+    return !rest.empty() && (rest.front() == ':' || rest.front() == '/');
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// libcurl asks about once a second, also while nothing arrives; a non-zero answer ends the transfer.
+int lf_stopOnExit(void* /*data*/, curl_off_t /*downloadTotal*/, curl_off_t /*downloaded*/,
+                  curl_off_t /*uploadTotal*/, curl_off_t /*uploaded*/) {
+    return g_exiting.load() ? 1 : 0;
+}
+
+void lf_removeQuietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+}  // namespace
+
+void gf_setDownloadSiteForTests(const DownloadSite& site) {
+    std::lock_guard lock(g_siteMutex);
+    g_site = site;
+}
+
+void gf_resetDownloadSiteForTests() {
+    gf_setDownloadSiteForTests(DownloadSite{});
+}
+
+std::string gf_downloadBaseAddress() {
+    return lf_site().baseAddress;
+}
+
+std::string gf_p3dDownloadUrl() {
+    return gf_downloadBaseAddress() + "P3D/";
+}
+
+void gf_curlCleanup(CURL* handle) {
+    if (handle != nullptr) {
+        curl_easy_cleanup(handle);
+    }
+}
+
+CurlHandle gf_newCurlHandle() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return CurlHandle(curl_easy_init());
+}
+
+std::size_t lf_curlWrite(char* data, std::size_t size, std::size_t count, void* file) {
+    return std::fwrite(data, 1, size * count, static_cast<std::FILE*>(file));
+}
+
+bool gf_downloadFile(CURL* handle, const std::string& address, const fs::path& path, bool binary) {
+    if (handle == nullptr || g_exiting.load()) {
+        return false;
+    }
+    fs::path part = path;
+    part += ".part";
+    try {
+        FilePtr file(std::fopen(part.c_str(), binary ? "wb" : "w"));
+        if (!file) {
+            gf_writeLogString(fmt::format("could not open output file: {}", path.string()));
+            return false;
+        }
+        const DownloadSite site = lf_site();
+        // Plain http only for a test's own server on this machine; the real site is reached over https with
+        // the certificate and host name checked.
+        const bool loopback = lf_isLoopbackHttp(site.baseAddress) && lf_isLoopbackHttp(address);
+        curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, lf_curlWrite);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.get());
+        curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, loopback ? "http" : "https");
+        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, site.connectTimeoutS);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, site.stallTimeoutS);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, lf_stopOnExit);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, nullptr);
+        // Time-outs by signal are not safe with several threads.
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        const CURLcode result = curl_easy_perform(handle);
+        const bool closed = std::fclose(file.release()) == 0;
+        if (result != CURLE_OK || !closed) {
+            lf_removeQuietly(part);
+            return false;
+        }
+        std::error_code ec;
+        fs::rename(part, path, ec);
+        if (ec) {
+            lf_removeQuietly(part);
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        lf_removeQuietly(part);
+        gf_writeLogString(
+            fmt::format("downloader exception: \"{}\", {} => {}", e.what(), address, path.string()));
+        return false;
+    }
+}
+
+}  // namespace orv
