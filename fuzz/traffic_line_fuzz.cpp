@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "airports/services.h"
+#include "core/log_safe_text.h"
 #include "core/traffic_radius.h"
-#include "traffic/log_safe_text.h"
 #include "traffic/traffic_line.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 namespace orv {
 
-std::atomic<DaySlot> g_nowDaySlot{0};
+std::atomic<DaySlot> g_nowDaySlot{DaySlot{}};
 std::atomic<bool> g_rtTimeExchange{false};
 std::atomic<double> g_lastTrafficTimestamp{0.0};
 
@@ -95,24 +95,17 @@ const std::string& gf_dayName(int weekday) {
     return kNames[static_cast<std::size_t>(weekday - 1)];
 }
 
+std::string DaySlot::toString() const {
+    return fmt::format("day={} hh={}", day, slot);
+}
+
 int gf_slotDifference(DaySlot a, DaySlot b) {
-    const int aDay = gf_weekdayOf(a);
-    const int bDay = gf_weekdayOf(b);
-    bool aLater = false;
-    if (aDay == 1 && bDay == 7) {
-        aLater = true;
-    } else if (aDay == 7 && bDay == 1) {
-        aLater = false;
-    } else if (aDay != bDay) {
-        aLater = aDay > bDay;
-    } else {
-        aLater = gf_slotOf(a) >= gf_slotOf(b);
-    }
+    // Equal stamps count a as the later one.
+    const bool aLater = a == b || gf_isLaterInWeek(a, b);
     const DaySlot later = aLater ? a : b;
     const DaySlot earlier = aLater ? b : a;
-    int difference =
-        (gf_weekdayOf(later) - gf_weekdayOf(earlier)) * 48 + gf_slotOf(later) - gf_slotOf(earlier);
-    if (gf_weekdayOf(later) == 1 && gf_weekdayOf(earlier) == 7) {
+    int difference = (later.day - earlier.day) * 48 + later.slot - earlier.slot;
+    if (later.day == 1 && earlier.day == 7) {
         difference += 7 * 48;
     }
     return difference;

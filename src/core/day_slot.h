@@ -11,19 +11,38 @@
 
 namespace orv {
 
-// Weekday 1 = Monday .. 7 = Sunday (0 when unrecognised) in the low 32 bits, half-hour slot 0..47 of the
-// day in the high 32 bits, so that one atomic value carries both.
-using DaySlot = std::uint64_t;
+// Weekday 1 = Monday .. 7 = Sunday (0 when unrecognised) and half-hour slot 0..47 of the day. Stamps
+// compare weekday first, then slot; eight bytes, so that one atomic value carries both. Packed into 64 bits
+// the weekday is the low half and the slot the high half.
+struct DaySlot {
+    std::int32_t day = 0;
+    std::int32_t slot = 0;
+
+    friend constexpr auto operator<=>(const DaySlot&, const DaySlot&) = default;
+
+    [[nodiscard]] constexpr std::uint64_t packed() const {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(slot)) << 32U) |
+               static_cast<std::uint32_t>(day);
+    }
+    // "day={} hh={}"
+    [[nodiscard]] std::string toString() const;
+};
 
 constexpr DaySlot gf_makeDaySlot(int weekday, int slot) {
-    return (static_cast<DaySlot>(static_cast<std::uint32_t>(slot)) << 32U) |
-           static_cast<std::uint32_t>(weekday);
+    return {weekday, slot};
 }
-constexpr int gf_weekdayOf(DaySlot daySlot) {
-    return static_cast<int>(daySlot & 0xFFFFFFFFU);
-}
-constexpr int gf_slotOf(DaySlot daySlot) {
-    return static_cast<int>(daySlot >> 32U);
+
+// Whether stamp a is later than b in week order: the week wraps only from Sunday to Monday (a Monday after a
+// Sunday is later, a Sunday after a Monday is not); otherwise the later weekday, or on the same weekday the
+// later slot, is later. Equal stamps: not later.
+constexpr bool gf_isLaterInWeek(DaySlot a, DaySlot b) {
+    if (a.day == 1 && b.day == 7) {
+        return true;
+    }
+    if (a.day == 7 && b.day == 1) {
+        return false;
+    }
+    return a > b;
 }
 
 // Bit i stands for half-hour slot i.

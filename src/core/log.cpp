@@ -1,6 +1,10 @@
 #include "core/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <chrono>
 
 #include <fmt/format.h>
@@ -18,37 +22,66 @@ Logger::~Logger() {
 
 bool Logger::open() {
     std::lock_guard lock(m_mutex);
-    if (m_stream.is_open()) {
-        m_stream.close();
+    if (m_fd >= 0) {
+        ::close(m_fd);
     }
-    m_stream.clear();
-    m_stream.open(kLogFileName, std::ios::out | std::ios::trunc);
-    if (!m_stream.is_open()) {
-        m_stream.clear();
-        return false;
-    }
-    return true;
+    m_fd = ::open(kLogFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    m_midLine = false;
+    return m_fd >= 0;
 }
 
 void Logger::close() {
     std::lock_guard lock(m_mutex);
-    if (m_stream.is_open()) {
-        m_stream.close();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
+}
+
+void Logger::closeWithLastLine(std::string_view text) {
+    std::lock_guard lock(m_mutex);
+    if (m_fd < 0) {
+        return;
+    }
+    writeLocked({}, text);
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 bool Logger::isOpen() {
     std::lock_guard lock(m_mutex);
-    return m_stream.is_open();
+    return m_fd >= 0;
 }
 
 void Logger::writeLine(std::string_view prefix, std::string_view text) {
     std::lock_guard lock(m_mutex);
-    if (!m_stream.is_open()) {
-        return;
+    if (m_fd >= 0) {
+        writeLocked(prefix, text);
     }
-    m_stream << prefix << text << '\n';
-    m_stream.flush();
+}
+
+void Logger::writeLocked(std::string_view prefix, std::string_view text) {
+    m_line.clear();
+    const std::size_t start = m_midLine ? 1 : 0;
+    if (m_midLine) {
+        m_line += '\n';  // the cut line of a failed write ends here
+    }
+    m_line.append(prefix).append(text).append(1, '\n');
+    std::size_t written = 0;
+    while (written < m_line.size()) {
+        const ssize_t n = ::write(m_fd, m_line.data() + written, m_line.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (written > 0) {
+                m_midLine = written > start;
+            }
+            return;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    m_midLine = false;
 }
 
 void gf_startLog() {
@@ -74,8 +107,7 @@ void gf_writeLogIndented(std::string_view text) {
 }
 
 void gf_closeLog() {
-    g_logger.writeLine({}, gf_utcTimeTextNow());
-    g_logger.close();
+    g_logger.closeWithLastLine(gf_utcTimeTextNow());
 }
 
 void gf_backupTwoGenerations(const std::filesystem::path& path) {

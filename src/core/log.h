@@ -2,7 +2,6 @@
 // "Log.txt": one plain-text log in the working folder, written whole line by whole line by every thread.
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,13 +18,21 @@ class Logger {
     // Opens "Log.txt" (truncated) in the working folder; false when it cannot be created.
     bool open();
     void close();
-    // Writes prefix + text + end of line and flushes; nothing when the log is not open.
+    // Writes the line and closes the log under one hold of the mutex, so that no other thread's line can
+    // follow it.
+    void closeWithLastLine(std::string_view text);
+    // Writes prefix + text + end of line straight to the file; nothing when the log is not open. A write
+    // that fails (a full disk) loses that line only: the next line is written again, on a line of its own.
     void writeLine(std::string_view prefix, std::string_view text);
     [[nodiscard]] bool isOpen();
 
   private:
-    std::mutex m_mutex;  // guards m_stream; taken alone, never while another lock is held by the writer
-    std::ofstream m_stream;
+    void writeLocked(std::string_view prefix, std::string_view text);
+
+    std::mutex m_mutex;      // guards the members below; taken alone, never while another lock is held
+    int m_fd = -1;           // the open log file; -1 while closed
+    bool m_midLine = false;  // a failed write left part of its line in the file
+    std::string m_line;      // the line being written, kept to reuse its room
 };
 
 extern Logger g_logger;

@@ -133,7 +133,7 @@ struct StaticAircraft : AircraftSpec {
     double standLat = 0.0;
     double standLon = 0.0;
     double standHeading = 0.0;  // radians
-    DaySlot arrival = 0;
+    DaySlot arrival;
     std::int32_t standId = 0;
     std::int32_t state = 0;  // a StaticState
     std::int32_t throttleIndex = kThrottleNoneSent;

@@ -13,9 +13,9 @@
 #include "core/day_slot.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/log_safe_text.h"
 #include "core/traffic_radius.h"
 #include "fleet/aircraft_lists.h"
-#include "traffic/log_safe_text.h"
 
 namespace orv {
 

@@ -16,10 +16,10 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/log_safe_text.h"
 #include "core/panel_values.h"
 #include "core/shell.h"
 #include "core/text.h"
-#include "traffic/log_safe_text.h"
 
 namespace orv {
 

@@ -47,8 +47,8 @@ TEST_P(DayAndSlotAt, GivesWeekdaySlotAndClock) {
     const SlotCase& c = GetParam();
     setClock(c.time);
     const DaySlot stamp = gf_dayAndSlot();
-    EXPECT_EQ(gf_weekdayOf(stamp), c.weekday);
-    EXPECT_EQ(gf_slotOf(stamp), c.slot);
+    EXPECT_EQ(stamp.day, c.weekday);
+    EXPECT_EQ(stamp.slot, c.slot);
     EXPECT_EQ(stamp, gf_makeDaySlot(c.weekday, c.slot));
     EXPECT_EQ(gf_timeOfDay(), c.clock);
     EXPECT_EQ(gf_utcClockText(), c.clock);
@@ -68,11 +68,41 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName{});
 
 TEST(DaySlotPacking, SlotHighWeekdayLow) {
-    EXPECT_EQ(gf_makeDaySlot(2, 20), 20ULL * (1ULL << 32U) + 2ULL);
-    EXPECT_EQ(gf_weekdayOf(gf_makeDaySlot(7, 47)), 7);
-    EXPECT_EQ(gf_slotOf(gf_makeDaySlot(7, 47)), 47);
-    EXPECT_EQ(gf_makeDaySlot(0, 0), 0U);
+    EXPECT_EQ(gf_makeDaySlot(2, 20).packed(), 20ULL * (1ULL << 32U) + 2ULL);
+    EXPECT_EQ(gf_makeDaySlot(7, 47).day, 7);
+    EXPECT_EQ(gf_makeDaySlot(7, 47).slot, 47);
+    EXPECT_EQ(gf_makeDaySlot(0, 0).packed(), 0U);
+    EXPECT_EQ(gf_makeDaySlot(3, 7).toString(), "day=3 hh=7");
 }
+
+struct OrderCase {
+    std::string name;
+    DaySlot a;
+    DaySlot b;
+    bool aBefore;       // a < b: weekday first, then slot
+    bool aLaterInWeek;  // a is later in week order
+};
+
+class DaySlotOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(DaySlotOrder, WeekdayComesBeforeTheSlotAndOnlySundayToMondayWraps) {
+    const OrderCase& c = GetParam();
+    EXPECT_EQ(c.a < c.b, c.aBefore);
+    EXPECT_EQ(gf_isLaterInWeek(c.a, c.b), c.aLaterInWeek);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, DaySlotOrder,
+    ::testing::Values(
+        // An early slot of a later day is later: a packed value would compare the slot first and say no.
+        OrderCase{"laterDayEarlierSlot", gf_makeDaySlot(3, 2), gf_makeDaySlot(2, 40), false, true},
+        OrderCase{"earlierDayLaterSlot", gf_makeDaySlot(2, 40), gf_makeDaySlot(3, 2), true, false},
+        OrderCase{"sameDayLaterSlot", gf_makeDaySlot(4, 11), gf_makeDaySlot(4, 10), false, true},
+        OrderCase{"equal", gf_makeDaySlot(4, 10), gf_makeDaySlot(4, 10), false, false},
+        OrderCase{"mondayAfterSunday", gf_makeDaySlot(1, 0), gf_makeDaySlot(7, 47), true, true},
+        OrderCase{"sundayAfterMonday", gf_makeDaySlot(7, 47), gf_makeDaySlot(1, 0), false, false},
+        OrderCase{"saturdayAfterMonday", gf_makeDaySlot(6, 0), gf_makeDaySlot(1, 47), false, true}),
+    test::CaseName{});
 
 TEST_F(DaySlotClock, StampIsTakenFromOneReadingOfTheClock) {
     // A clock that passes midnight between two readings would mix Sunday's slot with Monday's day.

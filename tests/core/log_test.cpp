@@ -1,11 +1,18 @@
 #include "core/log.h"
 
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "core/log_safe_text.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
 
@@ -85,15 +92,67 @@ TEST(Log, BackupNamesUseTheLastDotAndIgnoreNamesWithout) {
 
 TEST(Log, StartFailsWithSysError40WhenTheFileCannotBeCreated) {
     TempWorkDir dir;
-    std::filesystem::create_directory("Log.txt");  // a folder in the way
+    // A link into a folder that does not exist: nothing to back up, and the file cannot be made.
+    std::filesystem::create_symlink("missing/Log.txt", "Log.txt");
     try {
         gf_startLog();
         FAIL() << "no exception";
     } catch (const SysErrorException& e) {
         EXPECT_STREQ(e.what(), "sys error 40: Failed to write file Log.txt");
-    } catch (const std::filesystem::filesystem_error&) {
-        // copying a folder fails first on some systems; the file cannot be made either way
     }
+    gf_writeLogLine("after a failed start");  // writes nothing, throws nothing
+    EXPECT_FALSE(g_logger.isOpen());
+}
+
+TEST(Log, TheClosingTimeIsTheLastLineWhileOtherThreadsStillWrite) {
+    TempWorkDir dir;
+    gf_startLog();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&stop] {
+            while (!stop.load()) {
+                gf_writeLogLine("busy writer");
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gf_closeLog();
+    stop = true;
+    for (auto& w : writers) {
+        w.join();
+    }
+    const auto lines = readLines("Log.txt");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(\w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4})")))
+        << lines.back();
+}
+
+// A write that fails for want of room (here the process's file size limit) loses its line only: once
+// there is room again the next lines are written, each on a line of its own.
+TEST(Log, WritingGoesOnAfterAFailedWrite) {
+    TempWorkDir dir;
+    gf_startLog();
+    gf_writeLogLine("before");
+    const auto size = static_cast<rlim_t>(std::filesystem::file_size("Log.txt"));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit saved = limit;
+    limit.rlim_cur = size + 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    gf_writeLogLine(std::string(100, 'x'));  // only its first ten bytes fit
+    gf_writeLogLine("lost too");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    gf_writeLogLine("after");
+    gf_writeLogLine("and on");
+    gf_closeLog();
+    const auto lines = readLines("Log.txt");
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[1], "before");
+    EXPECT_EQ(lines[2], std::string(10, 'x'));
+    EXPECT_EQ(lines[3], "after");
+    EXPECT_EQ(lines[4], "and on");
 }
 
 TEST(Log, ConcurrentWritersNeverMixLines) {
@@ -136,6 +195,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, UtcTimeText,
                                            TimeCase{"beyondFourDigitYears", 400000000000,
                                                     "Thu Jan  1 00:00:00 1970"}),
                          test::CaseName{});
+
+TEST(LogSafeText, IsBoundedOneLineAndValidUtf8) {
+    EXPECT_EQ(gf_logSafeText("plain text, 1.5"), "plain text, 1.5");
+    EXPECT_EQ(gf_logSafeText("a\nb\r\x01\x7f\\c"), "a\\x0Ab\\x0D\\x01\\x7F\\\\c");
+    const std::string longText(300, 'x');
+    EXPECT_EQ(gf_logSafeText(longText), std::string(200, 'x') + "...");
+    EXPECT_EQ(gf_logSafeText(std::string(200, 'y')), std::string(200, 'y'));
+    // The cut never splits a character: "é" is two bytes at 199 and 200.
+    const std::string accented = std::string(199, 'x') + "\xC3\xA9" + "tail";
+    EXPECT_EQ(gf_logSafeText(accented), std::string(199, 'x') + "...");
+    // Valid characters pass; every byte outside a valid character is escaped like a control character.
+    EXPECT_EQ(gf_logSafeText("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9B\xA9"),
+              "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9B\xA9");
+    EXPECT_EQ(gf_logSafeText("a\xFF"
+                             "b\xC3"),
+              "a\\xFFb\\xC3");                                              // a stray byte, a cut sequence
+    EXPECT_EQ(gf_logSafeText("\xC0\xAF"), "\\xC0\\xAF");                    // an overlong '/'
+    EXPECT_EQ(gf_logSafeText("\xED\xA0\x80"), "\\xED\\xA0\\x80");           // a surrogate
+    EXPECT_EQ(gf_logSafeText("\xF4\x90\x80\x80"), "\\xF4\\x90\\x80\\x80");  // above U+10FFFF
+    EXPECT_EQ(gf_logSafeText("\x80z"), "\\x80z");                           // a lone continuation byte
+}
 
 }  // namespace
 }  // namespace orv

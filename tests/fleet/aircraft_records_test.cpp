@@ -205,7 +205,7 @@ TEST_F(StaticAircraftTest, ConstructorSetsTheStandAndNothingSent) {
     EXPECT_EQ(a.standLat, 51.1);
     EXPECT_EQ(a.standLon, -0.2);
     EXPECT_EQ(a.standHeading, 3.0);
-    EXPECT_EQ(a.arrival, 0U);
+    EXPECT_EQ(a.arrival, DaySlot{});
     EXPECT_EQ(a.state, 0);
     EXPECT_EQ(a.throttleIndex, 5);
     EXPECT_EQ(a.flapsIndex, 4);

@@ -17,7 +17,6 @@
 #include "fleet/aircraft_lists.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
-#include "traffic/log_safe_text.h"
 
 namespace orv {
 namespace {
@@ -517,17 +516,6 @@ TEST(TrafficText, SplitKeepsEmptyFieldsButNotAnEmptyLast) {
     gf_splitTrafficLine("", fields);
     EXPECT_EQ(fields, (std::vector<std::string_view>{""}));
     EXPECT_EQ(fields.capacity(), 64u);
-}
-
-TEST(TrafficText, LogSafeTextIsBoundedAndOneLine) {
-    EXPECT_EQ(gf_logSafeText("plain text, 1.5"), "plain text, 1.5");
-    EXPECT_EQ(gf_logSafeText("a\nb\r\x01\x7f\\c"), "a\\x0Ab\\x0D\\x01\\x7F\\\\c");
-    const std::string longText(300, 'x');
-    EXPECT_EQ(gf_logSafeText(longText), std::string(200, 'x') + "...");
-    EXPECT_EQ(gf_logSafeText(std::string(200, 'y')), std::string(200, 'y'));
-    // The cut never splits a character: "é" is two bytes at 199 and 200.
-    const std::string accented = std::string(199, 'x') + "\xC3\xA9" + "tail";
-    EXPECT_EQ(gf_logSafeText(accented), std::string(199, 'x') + "...");
 }
 
 }  // namespace

@@ -10,8 +10,9 @@ namespace orv {
 inline constexpr std::size_t kLogSafeTextMax = 200;
 
 // The first `maxChars` bytes of the text (cut back to a whole UTF-8 character), with "..." appended when
-// the text was longer. Control characters (below 0x20 and 0x7F) become "\xNN" and a backslash becomes
-// "\\", so the log line stays one line and the escapes stay unambiguous.
+// the text was longer. Control characters (below 0x20 and 0x7F) and every byte that is not part of a valid
+// UTF-8 character become "\xNN" and a backslash becomes "\\", so the log line stays one line of valid
+// UTF-8 and the escapes stay unambiguous.
 std::string gf_logSafeText(std::string_view text, std::size_t maxChars = kLogSafeTextMax);
 
 }  // namespace orv
