@@ -9,6 +9,8 @@
 #include "app/edit_fields.h"
 #include "app/main_window.h"
 #include "app/run_state.h"
+#include "core/installation.h"
+#include "core/log.h"
 #include "core/owner_queue.h"
 #include "core/shell.h"
 #include "core/traffic_radius.h"
@@ -33,6 +35,13 @@ class WindowControlView final : public ControlView {
         }
     }
     void showText(std::uint16_t controlId, const std::string& text) override {
+        // A field holds UTF-16: a text that cannot become one is logged and the field keeps what it shows.
+        try {
+            static_cast<void>(gf_utf8ToUtf16(text));
+        } catch (const std::exception& e) {
+            gf_writeLogString(e.what());
+            return;
+        }
         if (ui::Backend* window = g_lastWindowHandle.load()) {
             window->setText(controlId, text);
         }

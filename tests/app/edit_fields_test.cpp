@@ -29,6 +29,18 @@ class EditFieldTest : public WindowTest {
     }
 };
 
+TEST_F(EditFieldTest, AValueThatIsNoUtf8IsLoggedAndTheFieldKeepsItsText) {
+    openWindow();
+    DESTINATION.set("EHAM");
+    DESTINATION.showValue();
+    ASSERT_EQ(fieldText(DESTINATION), "EHAM");
+    DESTINATION.set("EG\xFFLL");
+    const auto linesBefore = logLines().size();
+    DESTINATION.showValue();
+    EXPECT_EQ(fieldText(DESTINATION), "EHAM");
+    EXPECT_EQ(logLines().size(), linesBefore + 1);
+}
+
 struct IntCase {
     std::string name;
     IntEditParameter* setting;
