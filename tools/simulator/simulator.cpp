@@ -172,14 +172,11 @@ void Simulator::Impl::runFrame() {
         }
         for (const auto& subscription : c.subscriptions) {
             if (subscription.kind == SystemEvent::frame) {
-                send(
-                    c, RecvId::eventFrame,
-                    [&](wire::Writer& out) {
-                        out.u32(subscription.eventId);
-                        out.f32(static_cast<float>(m_world.frameRate()));
-                        out.f32(1.0f);
-                    },
-                    true);
+                auto frame = codec::newMessage<sc::RecvEventFrame>();
+                frame.eventId = subscription.eventId;
+                frame.frameRate = static_cast<float>(m_world.frameRate());
+                frame.simSpeed = 1.0f;
+                send(c, frame, true);
             }
         }
     }
@@ -190,7 +187,7 @@ void Simulator::Impl::runFrame() {
 void Simulator::Impl::quit() {
     for (const auto& client : m_clients) {
         if (client->greeted && !client->refused) {
-            send(*client, RecvId::quit, [](wire::Writer&) {});
+            send(*client, codec::newMessage<sc::RecvQuit>());
         }
     }
     flushAll();
@@ -199,26 +196,47 @@ void Simulator::Impl::quit() {
 
 void Simulator::Impl::sendException(Client& client, SimException exception, std::uint32_t sendId,
                                     std::uint32_t index) {
-    send(client, RecvId::exception, [&](wire::Writer& out) {
-        out.u32(static_cast<std::uint32_t>(exception));
-        out.u32(sendId);
-        out.u32(index);
-    });
+    auto message = codec::newMessage<sc::RecvException>();
+    message.exception = exception;
+    message.sendId = sendId;
+    message.index = index;
+    send(client, message);
+}
+
+void Simulator::Impl::sendEvent(Client& client, std::uint32_t eventId, std::uint32_t data) {
+    auto event = codec::newMessage<sc::RecvEvent>();
+    event.groupId = sc::kNoGroup;
+    event.eventId = eventId;
+    event.data = data;
+    send(client, event);
 }
 
 void Simulator::Impl::sendData(Client& client, RecvId kind, std::uint32_t requestId, std::uint32_t defineId,
                                const std::vector<DefinedVariable>& definition, const SimObject& object,
                                std::uint32_t entry, std::uint32_t outOf) {
-    send(client, kind, [&](wire::Writer& out) {
-        out.u32(requestId);
-        out.u32(object.id);
-        out.u32(defineId);
-        out.u32(entry);
-        out.u32(outOf);
-        for (const auto& variable : definition) {
-            encodeValue(variable, object, m_world, out);
-        }
-    });
+    m_values.clear();
+    codec::DataWriter values(m_values);
+    for (const auto& variable : definition) {
+        encodeValue(variable, object, m_world, values);
+    }
+    // The two answers differ in their kind only.
+    auto fill = [&](sc::RecvSimObjectData& data) {
+        data.requestId = requestId;
+        data.objectId = object.id;
+        data.defineId = defineId;
+        data.entryNumber = entry;
+        data.outOf = outOf;
+        data.data = m_values;
+    };
+    if (kind == RecvId::simObjectDataByType) {
+        auto answer = codec::newMessage<sc::RecvSimObjectDataByType>();
+        fill(answer);
+        send(client, answer);
+    } else {
+        auto answer = codec::newMessage<sc::RecvSimObjectData>();
+        fill(answer);
+        send(client, answer);
+    }
 }
 
 template <class Each>
@@ -235,24 +253,26 @@ void Simulator::Impl::broadcast(SystemEvent kind, Each&& each) {
     }
 }
 
+namespace {
+
+sc::RecvEventObjectAddRemove lf_addRemove(std::uint32_t eventId, const SimObject& object) {
+    auto message = codec::newMessage<sc::RecvEventObjectAddRemove>();
+    message.eventId = eventId;
+    message.objectId = object.id;
+    message.objectType = object.type;
+    return message;
+}
+
+}  // namespace
+
 void Simulator::Impl::objectAdded(const SimObject& object) {
-    broadcast(SystemEvent::objectAdded, [&](Client& client, std::uint32_t eventId) {
-        send(client, RecvId::eventObjectAddRemove, [&](wire::Writer& out) {
-            out.u32(eventId);
-            out.u32(object.id);
-            out.u32(static_cast<std::uint32_t>(object.type));
-        });
-    });
+    broadcast(SystemEvent::objectAdded,
+              [&](Client& client, std::uint32_t eventId) { send(client, lf_addRemove(eventId, object)); });
 }
 
 void Simulator::Impl::objectRemoved(const SimObject& object) {
-    broadcast(SystemEvent::objectRemoved, [&](Client& client, std::uint32_t eventId) {
-        send(client, RecvId::eventObjectAddRemove, [&](wire::Writer& out) {
-            out.u32(eventId);
-            out.u32(object.id);
-            out.u32(static_cast<std::uint32_t>(object.type));
-        });
-    });
+    broadcast(SystemEvent::objectRemoved,
+              [&](Client& client, std::uint32_t eventId) { send(client, lf_addRemove(eventId, object)); });
 }
 
 void Simulator::Impl::creationFailed(int clientId, std::uint32_t sendId, SimException reason) {
@@ -264,32 +284,21 @@ void Simulator::Impl::creationFailed(int clientId, std::uint32_t sendId, SimExce
 }
 
 void Simulator::Impl::flightRunningChanged(bool running) {
-    broadcast(SystemEvent::sim, [&](Client& client, std::uint32_t eventId) {
-        send(client, RecvId::event, [&](wire::Writer& out) {
-            out.u32(sc::kNoGroup);
-            out.u32(eventId);
-            out.u32(running ? 1 : 0);
-        });
-    });
+    broadcast(SystemEvent::sim,
+              [&](Client& client, std::uint32_t eventId) { sendEvent(client, eventId, running ? 1 : 0); });
 }
 
 void Simulator::Impl::positionChanged() {
-    broadcast(SystemEvent::positionChanged, [&](Client& client, std::uint32_t eventId) {
-        send(client, RecvId::event, [&](wire::Writer& out) {
-            out.u32(sc::kNoGroup);
-            out.u32(eventId);
-            out.u32(0);
-        });
-    });
+    broadcast(SystemEvent::positionChanged,
+              [&](Client& client, std::uint32_t eventId) { sendEvent(client, eventId, 0); });
 }
 
 void Simulator::Impl::flightLoaded(std::string_view fileName) {
-    const std::string_view name = fileName.substr(0, sc::kMaxTextSize);
+    auto message = codec::newMessage<sc::RecvEventFilename>();
+    message.fileName = fileName.substr(0, sc::kMaxTextSize);
     broadcast(SystemEvent::flightLoaded, [&](Client& client, std::uint32_t eventId) {
-        send(client, RecvId::eventFilename, [&](wire::Writer& out) {
-            out.u32(eventId);
-            out.text(name);
-        });
+        message.eventId = eventId;
+        send(client, message);
     });
 }
 
@@ -347,23 +356,18 @@ void Simulator::Impl::readFrom(Client& client) {
 
 void Simulator::Impl::handleFrames(Client& client) {
     while (!client.closed) {
-        const std::size_t available = client.in.size() - client.inStart;
-        if (available < wire::kHeaderSize) {
-            return;
-        }
-        const std::span<const std::byte> bytes(client.in.data() + client.inStart, available);
-        wire::FrameHeader header;
-        // The size is checked before the body is waited for or copied.
-        if (!wire::parseHeader(bytes, header)) {
+        wire::Frame frame;
+        const auto status = wire::nextFrame(std::span(client.in).subspan(client.inStart), frame);
+        if (status == wire::FrameStatus::malformed) {
             disconnect(client, "sent a malformed frame header");
             return;
         }
-        if (available - wire::kHeaderSize < header.bodySize) {
+        if (status == wire::FrameStatus::incomplete) {
             return;
         }
-        client.inStart += wire::kHeaderSize + header.bodySize;
-        if (!handleRequest(client, header.kind, bytes.subspan(wire::kHeaderSize, header.bodySize))) {
-            disconnect(client, fmt::format("sent a malformed frame of kind {}", header.kind));
+        client.inStart += frame.size;
+        if (!handleRequest(client, frame.header.kind, frame.body)) {
+            disconnect(client, fmt::format("sent a malformed frame of kind {}", frame.header.kind));
             return;
         }
     }

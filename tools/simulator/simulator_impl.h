@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -14,9 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/simconnect/codec.h"
 #include "platform/simconnect/local_socket.h"
 #include "platform/simconnect/wire.h"
 #include "simulator/simulator.h"
+
+namespace orv::simulator {
+namespace codec = sc::codec;
+}  // namespace orv::simulator
 
 namespace orv::simulator::detail {
 
@@ -29,8 +35,9 @@ using wire::Request;
 inline constexpr std::size_t kReadChunk = 64 * 1024;
 // One client is read at most this much in one pump, so that a busy one cannot starve the others.
 inline constexpr std::size_t kMaxReadPerPump = 1024 * 1024;
-// requestId, objectId, defineId, entryNumber, outOf ahead of the values of a data answer.
-inline constexpr std::size_t kDataHeaderSize = 20;
+// What a data answer takes ahead of its values.
+inline constexpr std::size_t kDataHeaderSize =
+    codec::messageFrameSize(sc::RecvSimObjectData{}) - wire::kHeaderSize;
 
 enum class SystemEvent { sim, objectAdded, objectRemoved, frame, positionChanged, flightLoaded };
 
@@ -122,12 +129,14 @@ class Simulator::Impl final : public WorldListener {
         }
     }
 
-    template <class Body>
-    void send(Client& client, RecvId kind, Body&& body, bool droppable = false);
+    // Queues one message; a droppable one (a frame event) is left out while the client is behind.
+    template <class M>
+    void send(Client& client, const M& message, bool droppable = false);
     void sendException(Client& client, SimException exception, std::uint32_t sendId, std::uint32_t index);
     void sendData(Client& client, RecvId kind, std::uint32_t requestId, std::uint32_t defineId,
                   const std::vector<DefinedVariable>& definition, const SimObject& object,
                   std::uint32_t entry, std::uint32_t outOf);
+    void sendEvent(Client& client, std::uint32_t eventId, std::uint32_t data);
     template <class Each>
     void broadcast(SystemEvent kind, Each&& each);
 
@@ -135,16 +144,29 @@ class Simulator::Impl final : public WorldListener {
     void readFrom(Client& client);
     void handleFrames(Client& client);
     bool handleRequest(Client& client, std::uint16_t kind, std::span<const std::byte> body);
-    bool handleHello(Client& client, std::uint32_t packet, sc::wire::Reader& in);
-    bool handleDefinition(Client& client, Request request, std::uint32_t packet, sc::wire::Reader& in);
-    bool handleRequestData(Client& client, std::uint32_t packet, sc::wire::Reader& in);
-    bool handleRequestByType(Client& client, std::uint32_t packet, sc::wire::Reader& in);
-    bool handleSetData(Client& client, std::uint32_t packet, sc::wire::Reader& in);
-    bool handleEvents(Client& client, Request request, std::uint32_t packet, sc::wire::Reader& in);
-    bool handleAi(Client& client, Request request, std::uint32_t packet, sc::wire::Reader& in);
-    SimObject* resolve(std::uint32_t objectId) {
-        return m_world.find(objectId == sc::kObjectIdUser ? m_world.userId() : objectId);
+    // One handler per request, its frame well-formed; what it refuses it answers with an exception.
+    void handle(Client& client, std::uint32_t packet, const codec::Hello& request);
+    void handle(Client& client, std::uint32_t packet, const codec::AddToDataDefinition& request);
+    void handle(Client& client, std::uint32_t packet, const codec::ClearDataDefinition& request);
+    void handle(Client& client, std::uint32_t packet, const codec::SubscribeSystemEvent& request);
+    void handle(Client& client, std::uint32_t packet, const codec::UnsubscribeSystemEvent& request);
+    void handle(Client& client, std::uint32_t packet, const codec::MapClientEvent& request);
+    void handle(Client& client, std::uint32_t packet, const codec::AddClientEventToGroup& request);
+    void handle(Client& client, std::uint32_t packet, const codec::SetGroupPriority& request);
+    void handle(Client& client, std::uint32_t packet, const codec::RequestData& request);
+    void handle(Client& client, std::uint32_t packet, const codec::RequestDataByType& request);
+    void handle(Client& client, std::uint32_t packet, const codec::SetData& request);
+    void handle(Client& client, std::uint32_t packet, const codec::TransmitClientEvent& request);
+    void handle(Client& client, std::uint32_t packet, const codec::AiCreateNonAtcAircraft& request);
+    void handle(Client& client, std::uint32_t packet, const codec::AiReleaseControl& request);
+    void handle(Client& client, std::uint32_t packet, const codec::AiRemoveObject& request);
+    void handle(Client& client, std::uint32_t packet, const codec::AiSetFlightPlan& request);
+    void finishAi(Client& client, std::uint32_t packet, SimException result);
+    // The world's id of an object id of a request, where 0 names the user aircraft.
+    [[nodiscard]] std::uint32_t resolveId(std::uint32_t objectId) const {
+        return objectId == sc::kObjectIdUser ? m_world.userId() : objectId;
     }
+    SimObject* resolve(std::uint32_t objectId) { return m_world.find(resolveId(objectId)); }
     void flush(Client& client);
     void flushAll();
     void disconnect(Client& client, std::string_view reason);
@@ -162,10 +184,11 @@ class Simulator::Impl final : public WorldListener {
     std::vector<pollfd> m_pollFds;
     std::vector<SetValue> m_setValues;
     std::vector<const SimObject*> m_matches;
+    std::vector<std::byte> m_values;  // the values of the data answer being sent
 };
 
-template <class Body>
-inline void Simulator::Impl::send(Client& client, RecvId kind, Body&& body, bool droppable) {
+template <class M>
+inline void Simulator::Impl::send(Client& client, const M& message, bool droppable) {
     if (client.closed) {
         return;
     }
@@ -173,16 +196,12 @@ inline void Simulator::Impl::send(Client& client, RecvId kind, Body&& body, bool
         ++client.droppedFrameEvents;
         return;
     }
-    const std::size_t before = client.out.size();
-    sc::wire::Writer out(client.out);
-    out.beginFrame(static_cast<std::uint16_t>(kind));
-    body(out);
-    out.endFrame();
-    if (client.queued() > m_options.maxQueuedBytes) {
-        client.out.resize(before);
+    if (client.queued() + codec::messageFrameSize(message) > m_options.maxQueuedBytes) {
         disconnect(client, "does not read what it is sent");
         return;
     }
+    assert(codec::messageFits(message));
+    codec::encodeMessage(client.out, message);
     client.peakQueued = std::max(client.peakQueued, client.queued());
 }
 

@@ -1,7 +1,9 @@
 // The requests of a client, one frame each, as the stand-in simulator handles them.
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -27,108 +29,63 @@ bool lf_typeMatches(const SimObject& object, sc::SimObjectType type) {
 }  // namespace
 
 bool Simulator::Impl::handleRequest(Client& client, std::uint16_t kind, std::span<const std::byte> body) {
-    wire::Reader in(body);
     std::uint32_t packet = 0;
-    if (kind < 1 || kind > wire::kLastRequest || !in.u32(packet)) {
+    if (!codec::isRequestKind(kind) || !codec::decodePacketId(body, packet)) {
         return false;
     }
-    const auto request = static_cast<Request>(kind);
-    if (request == Request::hello || !client.greeted) {
-        return request == Request::hello && !client.greeted && handleHello(client, packet, in);
+    // One hello, and before anything else.
+    if ((kind == static_cast<std::uint16_t>(Request::hello)) == client.greeted) {
+        return false;
     }
     if (client.refused) {
-        return true;
+        return true;  // a client of another protocol version: its frames need not be ours
     }
-    switch (request) {
-        case Request::addToDataDefinition:
-        case Request::clearDataDefinition:
-            return handleDefinition(client, request, packet, in);
-        case Request::requestData:
-            return handleRequestData(client, packet, in);
-        case Request::requestDataByType:
-            return handleRequestByType(client, packet, in);
-        case Request::setData:
-            return handleSetData(client, packet, in);
-        case Request::subscribeSystemEvent:
-        case Request::unsubscribeSystemEvent:
-        case Request::mapClientEvent:
-        case Request::addClientEventToGroup:
-        case Request::setGroupPriority:
-        case Request::transmitClientEvent:
-            return handleEvents(client, request, packet, in);
-        case Request::aiCreateNonAtcAircraft:
-        case Request::aiReleaseControl:
-        case Request::aiRemoveObject:
-        case Request::aiSetFlightPlan:
-            return handleAi(client, request, packet, in);
-        case Request::hello:
-            break;
-    }
-    return false;
-}
-
-bool Simulator::Impl::handleHello(Client& client, std::uint32_t packet, wire::Reader& in) {
-    std::uint32_t version = 0;
-    std::string_view name;
-    in.u32(version);
-    in.text(name);
-    if (!in.complete()) {
+    codec::AnyRequest request;
+    if (!codec::decodeAnyRequest(kind, body, packet, request)) {
         return false;
     }
-    client.name = name;
-    client.greeted = true;
-    log(fmt::format("client {} is \"{}\"", client.id, client.name));
-    if (version != wire::kProtocolVersion) {
-        client.refused = true;
-        sendException(client, SimException::versionMismatch, packet, wire::kProtocolVersion);
-        return true;
-    }
-    const auto& identity = m_options.identity;
-    send(client, RecvId::open, [&](wire::Writer& out) {
-        out.text(identity.name);
-        for (const auto part : identity.version) {
-            out.u32(part);
-        }
-        out.u32(wire::kProtocolVersion);
-        out.u32(0);
-    });
+    std::visit([&](const auto& r) { handle(client, packet, r); }, request);
     return true;
 }
 
-bool Simulator::Impl::handleDefinition(Client& client, Request request, std::uint32_t packet,
-                                       wire::Reader& in) {
-    std::uint32_t defineId = 0;
-    in.u32(defineId);
-    if (request == Request::clearDataDefinition) {
-        if (!in.complete()) {
-            return false;
-        }
-        if (client.definitions.erase(defineId) == 0) {
-            sendException(client, SimException::unrecognizedId, packet, 0);
-        }
-        std::erase_if(client.periodic, [&](const PeriodicRequest& r) { return r.defineId == defineId; });
-        return true;
+void Simulator::Impl::handle(Client& client, std::uint32_t packet, const codec::Hello& request) {
+    client.name = request.name;
+    client.greeted = true;
+    log(fmt::format("client {} is \"{}\"", client.id, client.name));
+    if (request.protocolVersion != wire::kProtocolVersion) {
+        client.refused = true;
+        sendException(client, SimException::versionMismatch, packet, wire::kProtocolVersion);
+        return;
     }
-    std::string_view variable;
-    std::string_view unit;
-    std::uint32_t type = 0;
-    float epsilon = 0.0f;
-    std::uint32_t datum = 0;
-    in.text(variable);
-    in.text(unit);
-    in.u32(type);
-    in.f32(epsilon);
-    in.u32(datum);
-    if (!in.complete()) {
-        return false;
+    const auto& identity = m_options.identity;
+    auto open = codec::newMessage<sc::RecvOpen>();
+    open.applicationName = identity.name;
+    open.applicationVersionMajor = identity.version[0];
+    open.applicationVersionMinor = identity.version[1];
+    open.applicationBuildMajor = identity.version[2];
+    open.applicationBuildMinor = identity.version[3];
+    open.simConnectVersionMajor = wire::kProtocolVersion;
+    open.simConnectVersionMinor = 0;
+    send(client, open);
+}
+
+void Simulator::Impl::handle(Client& client, std::uint32_t packet,
+                             const codec::ClearDataDefinition& request) {
+    if (client.definitions.erase(request.defineId) == 0) {
+        sendException(client, SimException::unrecognizedId, packet, 0);
     }
-    auto existing = client.definitions.find(defineId);
+    std::erase_if(client.periodic, [&](const PeriodicRequest& r) { return r.defineId == request.defineId; });
+}
+
+void Simulator::Impl::handle(Client& client, std::uint32_t packet,
+                             const codec::AddToDataDefinition& request) {
+    auto existing = client.definitions.find(request.defineId);
     const std::size_t place = existing == client.definitions.end() ? 0 : existing->second.size();
     DefinedVariable entry;
-    const SimException refusal = defineVariable(variable, unit, static_cast<sc::DataType>(type), entry);
+    const SimException refusal = defineVariable(request.variable, request.unit, request.type, entry);
     if (refusal != SimException::none) {
         sendException(client, refusal, packet, static_cast<std::uint32_t>(place));
-        return true;
+        return;
     }
     // Every answer of the definition must fit one frame.
     std::size_t answer = kDataHeaderSize + maxEncodedSize(entry);
@@ -139,107 +96,74 @@ bool Simulator::Impl::handleDefinition(Client& client, Request request, std::uin
     }
     if (answer > wire::kMaxBodySize) {
         sendException(client, SimException::definitionTooLarge, packet, static_cast<std::uint32_t>(place));
-        return true;
+        return;
     }
-    client.definitions[defineId].push_back(entry);
-    return true;
+    client.definitions[request.defineId].push_back(entry);
 }
 
-bool Simulator::Impl::handleRequestData(Client& client, std::uint32_t packet, wire::Reader& in) {
-    std::uint32_t requestId = 0;
-    std::uint32_t defineId = 0;
-    std::uint32_t objectId = 0;
-    std::uint32_t period = 0;
-    in.u32(requestId);
-    in.u32(defineId);
-    in.u32(objectId);
-    in.u32(period);
-    if (!in.complete()) {
-        return false;
-    }
-    const auto definition = client.definitions.find(defineId);
-    const SimObject* object = resolve(objectId);
-    const bool knownPeriod = period == static_cast<std::uint32_t>(sc::Period::once) ||
-                             period == static_cast<std::uint32_t>(sc::Period::second);
+void Simulator::Impl::handle(Client& client, std::uint32_t packet, const codec::RequestData& request) {
+    const auto definition = client.definitions.find(request.defineId);
+    const SimObject* object = resolve(request.objectId);
+    const bool knownPeriod = request.period == sc::Period::once || request.period == sc::Period::second;
     if (definition == client.definitions.end() || object == nullptr || !knownPeriod) {
         sendException(client, SimException::unrecognizedId, packet, 0);
-        return true;
+        return;
     }
     // A new request under the same id replaces the old one.
-    std::erase_if(client.periodic, [&](const PeriodicRequest& r) { return r.requestId == requestId; });
-    sendData(client, RecvId::simObjectData, requestId, defineId, definition->second, *object, 1, 1);
-    if (period == static_cast<std::uint32_t>(sc::Period::second)) {
+    std::erase_if(client.periodic,
+                  [&](const PeriodicRequest& r) { return r.requestId == request.requestId; });
+    sendData(client, RecvId::simObjectData, request.requestId, request.defineId, definition->second, *object,
+             1, 1);
+    if (request.period == sc::Period::second) {
         const auto framesPerSecond =
             static_cast<std::uint64_t>(std::max(1.0, std::round(m_world.frameRate())));
-        client.periodic.push_back({requestId, defineId, object->id, m_world.frame() + framesPerSecond});
+        client.periodic.push_back(
+            {request.requestId, request.defineId, object->id, m_world.frame() + framesPerSecond});
     }
-    return true;
 }
 
-bool Simulator::Impl::handleRequestByType(Client& client, std::uint32_t packet, wire::Reader& in) {
-    std::uint32_t requestId = 0;
-    std::uint32_t defineId = 0;
-    std::uint32_t radiusMeters = 0;
-    std::uint32_t type = 0;
-    in.u32(requestId);
-    in.u32(defineId);
-    in.u32(radiusMeters);
-    in.u32(type);
-    if (!in.complete()) {
-        return false;
-    }
-    const auto definition = client.definitions.find(defineId);
+void Simulator::Impl::handle(Client& client, std::uint32_t packet, const codec::RequestDataByType& request) {
+    const auto definition = client.definitions.find(request.defineId);
     if (definition == client.definitions.end() ||
-        type > static_cast<std::uint32_t>(sc::SimObjectType::ground)) {
+        static_cast<std::uint32_t>(request.type) > static_cast<std::uint32_t>(sc::SimObjectType::ground)) {
         sendException(client, SimException::unrecognizedId, packet, 0);
-        return true;
+        return;
     }
     m_matches.clear();
     for (const auto& [id, object] : m_world.objects()) {
-        if (lf_typeMatches(object, static_cast<sc::SimObjectType>(type)) &&
-            m_world.distanceFromUserMeters(object) <= static_cast<double>(radiusMeters)) {
+        if (lf_typeMatches(object, request.type) &&
+            m_world.distanceFromUserMeters(object) <= static_cast<double>(request.radiusMeters)) {
             m_matches.push_back(&object);
         }
     }
     const auto outOf = static_cast<std::uint32_t>(m_matches.size());
     for (std::uint32_t i = 0; i < outOf && !client.closed; ++i) {
-        sendData(client, RecvId::simObjectDataByType, requestId, defineId, definition->second, *m_matches[i],
-                 i + 1, outOf);
+        sendData(client, RecvId::simObjectDataByType, request.requestId, request.defineId, definition->second,
+                 *m_matches[i], i + 1, outOf);
     }
-    return true;
 }
 
-bool Simulator::Impl::handleSetData(Client& client, std::uint32_t packet, wire::Reader& in) {
-    std::uint32_t defineId = 0;
-    std::uint32_t objectId = 0;
-    std::uint32_t flags = 0;
-    in.u32(defineId);
-    in.u32(objectId);
-    in.u32(flags);
-    if (!in.ok()) {
-        return false;
-    }
-    const std::span<const std::byte> block = in.rest();
-    const auto definition = client.definitions.find(defineId);
-    SimObject* object = resolve(objectId);
+void Simulator::Impl::handle(Client& client, std::uint32_t packet, const codec::SetData& request) {
+    const auto definition = client.definitions.find(request.defineId);
+    SimObject* object = resolve(request.objectId);
     if (definition == client.definitions.end() || object == nullptr) {
         sendException(client, SimException::unrecognizedId, packet, 0);
-        return true;
+        return;
     }
     std::size_t size = 0;
     for (std::size_t i = 0; i < definition->second.size(); ++i) {
         const DefinedVariable& entry = definition->second[i];
         if (!entry.variable->settable) {
             sendException(client, SimException::variableNotSettable, packet, static_cast<std::uint32_t>(i));
-            return true;
+            return;
         }
         size += fixedEncodedSize(entry);
     }
-    if (block.size() != size) {
+    if (request.block.size() != size) {
         sendException(client, SimException::invalidDataSize, packet, 0);
-        return true;
+        return;
     }
-    wire::Reader values(block);
+    sc::DataReader values(request.block);
     m_setValues.clear();
     for (const auto& entry : definition->second) {
         SetValue value{entry.variable, entry.index, 0.0};
@@ -247,156 +171,91 @@ bool Simulator::Impl::handleSetData(Client& client, std::uint32_t packet, wire::
         m_setValues.push_back(value);
     }
     m_world.applySet(*object, m_setValues);
-    return true;
 }
 
-bool Simulator::Impl::handleEvents(Client& client, Request request, std::uint32_t packet, wire::Reader& in) {
-    std::uint32_t first = 0;
-    std::uint32_t second = 0;
-    std::string_view name;
-    switch (request) {
-        case Request::subscribeSystemEvent: {
-            in.u32(first);
-            in.text(name);
-            if (!in.complete()) {
-                return false;
-            }
-            const std::string lower = lowerAscii(name);
-            const auto known = std::find_if(std::begin(kSystemEvents), std::end(kSystemEvents),
-                                            [&](const SystemEventName& e) { return e.lowerName == lower; });
-            if (known == std::end(kSystemEvents)) {
-                sendException(client, SimException::unknownEventName, packet, 0);
-                return true;
-            }
-            std::erase_if(client.subscriptions, [&](const Subscription& s) { return s.eventId == first; });
-            client.subscriptions.push_back({first, known->kind});
-            if (known->kind == SystemEvent::sim) {
-                // The state as it is now, so that a client never has to wait for the next change.
-                send(client, RecvId::event, [&](wire::Writer& out) {
-                    out.u32(sc::kNoGroup);
-                    out.u32(first);
-                    out.u32(m_world.flightRunning() ? 1 : 0);
-                });
-            }
-            return true;
-        }
-        case Request::unsubscribeSystemEvent:
-            in.u32(first);
-            if (!in.complete()) {
-                return false;
-            }
-            if (std::erase_if(client.subscriptions,
-                              [&](const Subscription& s) { return s.eventId == first; }) == 0) {
-                sendException(client, SimException::unrecognizedId, packet, 0);
-            }
-            return true;
-        case Request::mapClientEvent: {
-            in.u32(first);
-            in.text(name);
-            if (!in.complete()) {
-                return false;
-            }
-            std::string upper = upperAscii(name);
-            if (!World::isKnownClientEvent(upper)) {
-                sendException(client, SimException::unknownEventName, packet, 0);
-                return true;
-            }
-            client.mappedEvents[first] = std::move(upper);
-            return true;
-        }
-        case Request::addClientEventToGroup: {
-            std::uint8_t maskable = 0;
-            in.u32(first);
-            in.u32(second);
-            in.u8(maskable);
-            if (!in.complete()) {
-                return false;
-            }
-            if (client.mappedEvents.count(second) == 0) {
-                sendException(client, SimException::unrecognizedId, packet, 0);
-                return true;
-            }
-            client.groups[first].insert(second);
-            return true;
-        }
-        case Request::setGroupPriority:
-            in.u32(first);
-            in.u32(second);
-            if (!in.complete()) {
-                return false;
-            }
-            if (client.groups.count(first) == 0) {
-                sendException(client, SimException::unrecognizedId, packet, 0);
-                return true;
-            }
-            client.groupPriorities[first] = second;
-            return true;
-        case Request::transmitClientEvent: {
-            std::uint32_t data = 0;
-            std::uint32_t group = 0;
-            std::uint32_t flags = 0;
-            in.u32(first);
-            in.u32(second);
-            in.u32(data);
-            in.u32(group);
-            in.u32(flags);
-            if (!in.complete()) {
-                return false;
-            }
-            SimObject* object = resolve(first);
-            const auto mapped = client.mappedEvents.find(second);
-            if (object == nullptr || mapped == client.mappedEvents.end()) {
-                sendException(client, SimException::unrecognizedId, packet, object == nullptr ? 1 : 2);
-                return true;
-            }
-            m_world.applyClientEvent(*object, mapped->second, data);
-            return true;
-        }
-        default:
-            return false;
+void Simulator::Impl::handle(Client& client, std::uint32_t packet,
+                             const codec::SubscribeSystemEvent& request) {
+    const std::string lower = lowerAscii(request.name);
+    const auto known = std::find_if(std::begin(kSystemEvents), std::end(kSystemEvents),
+                                    [&](const SystemEventName& e) { return e.lowerName == lower; });
+    if (known == std::end(kSystemEvents)) {
+        sendException(client, SimException::unknownEventName, packet, 0);
+        return;
+    }
+    std::erase_if(client.subscriptions, [&](const Subscription& s) { return s.eventId == request.eventId; });
+    client.subscriptions.push_back({request.eventId, known->kind});
+    if (known->kind == SystemEvent::sim) {
+        // The state as it is now, so that a client never has to wait for the next change.
+        sendEvent(client, request.eventId, m_world.flightRunning() ? 1 : 0);
     }
 }
 
-bool Simulator::Impl::handleAi(Client& client, Request request, std::uint32_t packet, wire::Reader& in) {
-    if (request == Request::aiCreateNonAtcAircraft) {
-        std::string_view title;
-        std::string_view tail;
-        sc::InitPosition position;
-        std::uint32_t requestId = 0;
-        in.text(title);
-        in.text(tail);
-        wire::getInitPosition(in, position);
-        in.u32(requestId);
-        if (!in.complete()) {
-            return false;
-        }
-        m_world.requestCreation(client.id, packet, title, tail, position);
-        return true;
+void Simulator::Impl::handle(Client& client, std::uint32_t packet,
+                             const codec::UnsubscribeSystemEvent& request) {
+    if (std::erase_if(client.subscriptions,
+                      [&](const Subscription& s) { return s.eventId == request.eventId; }) == 0) {
+        sendException(client, SimException::unrecognizedId, packet, 0);
     }
-    std::uint32_t objectId = 0;
-    std::uint32_t requestId = 0;
-    std::string_view path;
-    in.u32(objectId);
-    if (request == Request::aiSetFlightPlan) {
-        in.text(path);
+}
+
+void Simulator::Impl::handle(Client& client, std::uint32_t packet, const codec::MapClientEvent& request) {
+    std::string upper = upperAscii(request.name);
+    if (!World::isKnownClientEvent(upper)) {
+        sendException(client, SimException::unknownEventName, packet, 0);
+        return;
     }
-    in.u32(requestId);
-    if (!in.complete()) {
-        return false;
+    client.mappedEvents[request.eventId] = std::move(upper);
+}
+
+void Simulator::Impl::handle(Client& client, std::uint32_t packet,
+                             const codec::AddClientEventToGroup& request) {
+    if (client.mappedEvents.count(request.eventId) == 0) {
+        sendException(client, SimException::unrecognizedId, packet, 0);
+        return;
     }
-    const std::uint32_t target = objectId == sc::kObjectIdUser ? m_world.userId() : objectId;
-    SimException result = SimException::none;
-    if (request == Request::aiReleaseControl) {
-        result = m_world.release(target);
-    } else if (request == Request::aiRemoveObject) {
-        result = m_world.remove(target);
-    } else {
-        result = m_world.setFlightPlan(target, path);
+    client.groups[request.groupId].insert(request.eventId);
+}
+
+void Simulator::Impl::handle(Client& client, std::uint32_t packet, const codec::SetGroupPriority& request) {
+    if (client.groups.count(request.groupId) == 0) {
+        sendException(client, SimException::unrecognizedId, packet, 0);
+        return;
     }
+    client.groupPriorities[request.groupId] = request.priority;
+}
+
+void Simulator::Impl::handle(Client& client, std::uint32_t packet,
+                             const codec::TransmitClientEvent& request) {
+    SimObject* object = resolve(request.objectId);
+    const auto mapped = client.mappedEvents.find(request.eventId);
+    if (object == nullptr || mapped == client.mappedEvents.end()) {
+        sendException(client, SimException::unrecognizedId, packet, object == nullptr ? 1 : 2);
+        return;
+    }
+    m_world.applyClientEvent(*object, mapped->second, request.data);
+}
+
+void Simulator::Impl::handle(Client& client, std::uint32_t packet,
+                             const codec::AiCreateNonAtcAircraft& request) {
+    m_world.requestCreation(client.id, packet, request.containerTitle, request.tailNumber, request.position);
+}
+
+void Simulator::Impl::handle(Client& client, std::uint32_t packet, const codec::AiReleaseControl& request) {
+    finishAi(client, packet, m_world.release(resolveId(request.objectId)));
+}
+
+void Simulator::Impl::handle(Client& client, std::uint32_t packet, const codec::AiRemoveObject& request) {
+    finishAi(client, packet, m_world.remove(resolveId(request.objectId)));
+}
+
+void Simulator::Impl::handle(Client& client, std::uint32_t packet, const codec::AiSetFlightPlan& request) {
+    finishAi(client, packet, m_world.setFlightPlan(resolveId(request.objectId), request.planPath));
+}
+
+void Simulator::Impl::finishAi(Client& client, std::uint32_t packet, SimException result) {
     if (result != SimException::none) {
         sendException(client, result, packet, 0);
     }
-    return true;
 }
 
 }  // namespace orv::simulator

@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -232,69 +231,68 @@ std::size_t fixedEncodedSize(const DefinedVariable& entry) {
 }
 
 void encodeValue(const DefinedVariable& entry, const SimObject& object, const World& world,
-                 sc::wire::Writer& out) {
+                 sc::codec::DataWriter& out) {
     if (entry.variable->family == UnitFamily::text) {
-        std::string text = entry.variable->text(object);
+        const std::string text = entry.variable->text(object);
         if (entry.type == sc::DataType::string32) {
-            std::array<std::byte, 32> field{};
-            std::memcpy(field.data(), text.data(), std::min<std::size_t>(text.size(), field.size() - 1));
-            out.bytes(field);
+            out.string32(text);
         } else {
-            text.resize(std::min(text.size(), sc::kMaxTextSize));
-            out.bytes(std::as_bytes(std::span(text.data(), text.size())));
-            out.u8(0);
+            out.stringV(text);
         }
         return;
     }
     const double value = entry.variable->get(object, world, entry.index) * entry.toClientUnit;
     switch (entry.type) {
         case sc::DataType::int32:
-            out.u32(static_cast<std::uint32_t>(lf_toInteger<std::int32_t>(value)));
+            out.int32(lf_toInteger<std::int32_t>(value));
             break;
         case sc::DataType::int64:
-            out.u64(static_cast<std::uint64_t>(lf_toInteger<std::int64_t>(value)));
+            out.int64(lf_toInteger<std::int64_t>(value));
             break;
         case sc::DataType::float32:
-            out.f32(static_cast<float>(value));
+            out.float32(static_cast<float>(value));
             break;
         default:
-            out.f64(value);
+            out.float64(value);
             break;
     }
 }
 
-bool decodeValue(const DefinedVariable& entry, sc::wire::Reader& in, double& storedValue) {
+bool decodeValue(const DefinedVariable& entry, sc::DataReader& in, double& storedValue) {
     double value = 0.0;
     switch (entry.type) {
         case sc::DataType::int32: {
-            std::uint32_t bits = 0;
-            if (!in.u32(bits)) {
+            const auto read = in.int32();
+            if (!read) {
                 return false;
             }
-            value = static_cast<double>(static_cast<std::int32_t>(bits));
+            value = static_cast<double>(*read);
             break;
         }
         case sc::DataType::int64: {
-            std::uint64_t bits = 0;
-            if (!in.u64(bits)) {
+            const auto read = in.int64();
+            if (!read) {
                 return false;
             }
-            value = static_cast<double>(static_cast<std::int64_t>(bits));
+            value = static_cast<double>(*read);
             break;
         }
         case sc::DataType::float32: {
-            float single = 0.0f;
-            if (!in.f32(single)) {
+            const auto read = in.float32();
+            if (!read) {
                 return false;
             }
-            value = static_cast<double>(single);
+            value = static_cast<double>(*read);
             break;
         }
-        case sc::DataType::float64:
-            if (!in.f64(value)) {
+        case sc::DataType::float64: {
+            const auto read = in.float64();
+            if (!read) {
                 return false;
             }
+            value = *read;
             break;
+        }
         default:
             return false;
     }

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/simconnect/codec.h"
 #include "platform/simconnect/simconnect.h"
-#include "platform/simconnect/wire.h"
 
 namespace orv::simulator {
 
@@ -56,8 +56,9 @@ std::size_t fixedEncodedSize(const DefinedVariable& entry);
 
 // Appends the entry's value for the object in the client's unit and type.
 void encodeValue(const DefinedVariable& entry, const SimObject& object, const World& world,
-                 sc::wire::Writer& out);
-// Reads the entry's value from a set block into the stored unit; false when the block is too short.
-bool decodeValue(const DefinedVariable& entry, sc::wire::Reader& in, double& storedValue);
+                 sc::codec::DataWriter& out);
+// Reads the entry's value from a set block into the stored unit; false when the block is too short or the
+// entry is a text.
+bool decodeValue(const DefinedVariable& entry, sc::DataReader& in, double& storedValue);
 
 }  // namespace orv::simulator

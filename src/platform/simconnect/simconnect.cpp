@@ -5,19 +5,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/simconnect/codec.h"
 #include "platform/simconnect/local_socket.h"
 #include "platform/simconnect/wire.h"
 
 namespace orv::platform::simconnect {
 
 namespace {
-
-using wire::Request;
 
 // Frames waiting for the socket are held up to this much; beyond it a call fails rather than letting a
 // stalled simulator make the program grow.
@@ -28,128 +26,32 @@ constexpr std::size_t kEarlyFlushBytes = 256 * 1024;
 constexpr std::size_t kMaxUnreadBytes = 1024 * 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-// One of each message, so that decoding needs no allocation; only the decoded one is handed over.
-struct MessageStore {
-    RecvException exception;
-    RecvOpen open;
-    RecvQuit quit;
-    RecvEvent event;
-    RecvEventObjectAddRemove addRemove;
-    RecvEventFilename filename;
-    RecvEventFrame frame;
-    RecvSimObjectData data;
-    RecvSimObjectDataByType dataByType;
-};
-
-bool lf_readData(wire::Reader& in, RecvSimObjectData& out) {
-    in.u32(out.requestId);
-    in.u32(out.objectId);
-    in.u32(out.defineId);
-    in.u32(out.entryNumber);
-    in.u32(out.outOf);
-    out.data = in.rest();
-    return in.ok();
-}
-
-// The message of one frame of the simulator, or nullptr when the frame is not a well-formed message.
-const Recv* lf_decode(std::uint16_t kind, std::span<const std::byte> body, MessageStore& store) {
-    wire::Reader in(body);
-    std::uint32_t value = 0;
-    switch (static_cast<RecvId>(kind)) {
-        case RecvId::exception: {
-            auto& m = store.exception;
-            m.id = RecvId::exception;
-            in.u32(value);
-            m.exception = static_cast<SimException>(value);
-            in.u32(m.sendId);
-            in.u32(m.index);
-            return in.complete() ? &m : nullptr;
-        }
-        case RecvId::open: {
-            auto& m = store.open;
-            m.id = RecvId::open;
-            in.text(m.applicationName);
-            in.u32(m.applicationVersionMajor);
-            in.u32(m.applicationVersionMinor);
-            in.u32(m.applicationBuildMajor);
-            in.u32(m.applicationBuildMinor);
-            in.u32(m.simConnectVersionMajor);
-            in.u32(m.simConnectVersionMinor);
-            return in.complete() ? &m : nullptr;
-        }
-        case RecvId::quit:
-            store.quit.id = RecvId::quit;
-            return in.complete() ? &store.quit : nullptr;
-        case RecvId::event: {
-            auto& m = store.event;
-            m.id = RecvId::event;
-            in.u32(m.groupId);
-            in.u32(m.eventId);
-            in.u32(m.data);
-            return in.complete() ? &m : nullptr;
-        }
-        case RecvId::eventObjectAddRemove: {
-            auto& m = store.addRemove;
-            m.id = RecvId::eventObjectAddRemove;
-            in.u32(m.eventId);
-            in.u32(m.objectId);
-            in.u32(value);
-            m.objectType = static_cast<SimObjectType>(value);
-            return in.complete() ? &m : nullptr;
-        }
-        case RecvId::eventFilename: {
-            auto& m = store.filename;
-            m.id = RecvId::eventFilename;
-            in.u32(m.eventId);
-            in.text(m.fileName);
-            return in.complete() ? &m : nullptr;
-        }
-        case RecvId::eventFrame: {
-            auto& m = store.frame;
-            m.id = RecvId::eventFrame;
-            in.u32(m.eventId);
-            in.f32(m.frameRate);
-            in.f32(m.simSpeed);
-            return in.complete() ? &m : nullptr;
-        }
-        case RecvId::simObjectData:
-            store.data.id = RecvId::simObjectData;
-            return lf_readData(in, store.data) ? &store.data : nullptr;
-        case RecvId::simObjectDataByType:
-            store.dataByType.id = RecvId::simObjectDataByType;
-            return lf_readData(in, store.dataByType) ? &store.dataByType : nullptr;
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace
 
 class Connection {
   public:
     explicit Connection(UniqueFd fd) : m_fd(std::move(fd)) {}
 
-    // Queues one frame whose body (after the packet id) is at most bodyBound bytes and is written by
-    // writeBody; sends it at once unless this thread is inside this connection's dispatch procedure.
-    template <class WriteBody>
-    Result call(Request kind, std::size_t bodyBound, WriteBody&& writeBody) {
+    // Queues the request's frame and sends it at once unless this thread is inside this connection's
+    // dispatch procedure. Texts over kMaxTextSize are refused before anything else is looked at.
+    template <class R>
+    Result call(const R& request) {
+        if (!codec::requestFits(request)) {
+            return kInvalidArgument;
+        }
         std::lock_guard lock(m_sendMutex);
         if (m_broken.load()) {
             return kFail;
         }
-        const std::size_t frameBound = wire::kHeaderSize + 4 + bodyBound;
-        if (queuedLocked() + frameBound > kMaxQueuedBytes) {
+        const std::size_t frameSize = codec::requestFrameSize(request);
+        if (queuedLocked() + frameSize > kMaxQueuedBytes) {
             flushLocked();
-            if (queuedLocked() + frameBound > kMaxQueuedBytes) {
+            if (queuedLocked() + frameSize > kMaxQueuedBytes) {
                 return kFail;
             }
         }
         const std::uint32_t packetId = m_lastPacketId + 1;
-        wire::Writer out(m_out);
-        out.beginFrame(static_cast<std::uint16_t>(kind));
-        out.u32(packetId);
-        writeBody(out);
-        out.endFrame();
+        codec::encodeRequest(m_out, packetId, request);
         m_lastPacketId = packetId;
         if (t_dispatching != this || queuedLocked() >= kEarlyFlushBytes) {
             flushLocked();
@@ -271,26 +173,22 @@ void Connection::receive() {
 }
 
 bool Connection::takeFrame(std::uint16_t& kind, std::vector<std::byte>& body) {
-    const std::size_t available = m_in.size() - m_inStart;
-    if (available < wire::kHeaderSize) {
-        return false;
+    wire::Frame frame;
+    switch (wire::nextFrame(std::span(m_in).subspan(m_inStart), frame)) {
+        case wire::FrameStatus::incomplete:
+            return false;
+        case wire::FrameStatus::malformed:
+            // Nothing after a bad header can be framed again.
+            breakConnection();
+            m_in.clear();
+            m_inStart = 0;
+            return false;
+        case wire::FrameStatus::complete:
+            break;
     }
-    const std::span<const std::byte> bytes(m_in.data() + m_inStart, available);
-    wire::FrameHeader header;
-    if (!wire::parseHeader(bytes, header)) {
-        // Nothing after a bad header can be framed again.
-        breakConnection();
-        m_in.clear();
-        m_inStart = 0;
-        return false;
-    }
-    if (available - wire::kHeaderSize < header.bodySize) {
-        return false;
-    }
-    const auto first = bytes.subspan(wire::kHeaderSize, header.bodySize);
-    body.assign(first.begin(), first.end());
-    kind = header.kind;
-    m_inStart += wire::kHeaderSize + header.bodySize;
+    body.assign(frame.body.begin(), frame.body.end());
+    kind = frame.header.kind;
+    m_inStart += frame.size;
     return true;
 }
 
@@ -302,7 +200,7 @@ Result Connection::dispatch(DispatchProc procedure, void* context) {
     }
     DispatchScope scope(*this);
     std::vector<std::byte> body;
-    MessageStore store;
+    codec::AnyMessage decoded;
     for (;;) {
         std::uint16_t kind = 0;
         bool quitNow = false;
@@ -317,11 +215,10 @@ Result Connection::dispatch(DispatchProc procedure, void* context) {
             }
         }
         if (quitNow) {
-            store.quit.id = RecvId::quit;
-            procedure(store.quit, context);
+            procedure(codec::newMessage<RecvQuit>(), context);
             break;
         }
-        const Recv* message = lf_decode(kind, body, store);
+        const Recv* message = codec::decodeAnyMessage(kind, body, decoded);
         if (message == nullptr) {
             std::lock_guard lock(m_receiveMutex);
             breakConnection();
@@ -338,66 +235,13 @@ Result Connection::dispatch(DispatchProc procedure, void* context) {
     return m_broken.load() ? kFail : kOk;
 }
 
-std::optional<std::int32_t> DataReader::int32() {
-    std::int32_t value = 0;
-    return take(&value, sizeof value) ? std::optional(value) : std::nullopt;
-}
-
-std::optional<std::int64_t> DataReader::int64() {
-    std::int64_t value = 0;
-    return take(&value, sizeof value) ? std::optional(value) : std::nullopt;
-}
-
-std::optional<float> DataReader::float32() {
-    float value = 0;
-    return take(&value, sizeof value) ? std::optional(value) : std::nullopt;
-}
-
-std::optional<double> DataReader::float64() {
-    double value = 0;
-    return take(&value, sizeof value) ? std::optional(value) : std::nullopt;
-}
-
-std::optional<std::string> DataReader::string32() {
-    char text[32];
-    if (!take(text, sizeof text)) {
-        return std::nullopt;
-    }
-    return std::string(text, ::strnlen(text, sizeof text));
-}
-
-std::optional<std::string> DataReader::stringV() {
-    if (!m_ok) {
-        return std::nullopt;
-    }
-    const auto rest = m_data.subspan(m_at);
-    const auto end = std::find(rest.begin(), rest.end(), std::byte{0});
-    if (end == rest.end()) {
-        m_ok = false;
-        return std::nullopt;
-    }
-    const auto size = static_cast<std::size_t>(end - rest.begin());
-    std::string text(reinterpret_cast<const char*>(rest.data()), size);
-    m_at += size + 1;
-    return text;
-}
-
-bool DataReader::take(void* out, std::size_t size) {
-    if (!m_ok || m_data.size() - m_at < size) {
-        m_ok = false;
-        return false;
-    }
-    std::memcpy(out, m_data.data() + m_at, size);
-    m_at += size;
-    return true;
-}
-
 Result SimConnect_Open(Handle* handle, std::string_view name, std::uint32_t configIndex) {
     if (handle == nullptr) {
         return kInvalidArgument;
     }
     *handle = nullptr;
-    if (configIndex != 0 || name.size() > kMaxTextSize) {
+    const codec::Hello hello{wire::kProtocolVersion, name};
+    if (configIndex != 0 || !codec::requestFits(hello)) {
         return kInvalidArgument;
     }
     LocalAddress address;
@@ -413,11 +257,7 @@ Result SimConnect_Open(Handle* handle, std::string_view name, std::uint32_t conf
         return kFail;
     }
     auto connection = std::make_unique<Connection>(std::move(fd));
-    const Result hello = connection->call(Request::hello, 4 + 2 + name.size(), [&](wire::Writer& out) {
-        out.u32(wire::kProtocolVersion);
-        out.text(name);
-    });
-    if (hello != kOk) {
+    if (connection->call(hello) != kOk) {
         return kFail;
     }
     *handle = connection.release();
@@ -440,103 +280,56 @@ Result SimConnect_CallDispatch(Handle handle, DispatchProc procedure, void* cont
     return handle->dispatch(procedure, context);
 }
 
+namespace {
+
+// Every call but Open: a null handle is refused, otherwise the request is queued.
+template <class R>
+Result lf_call(Handle handle, const R& request) {
+    return handle == nullptr ? kInvalidArgument : handle->call(request);
+}
+
+}  // namespace
+
 Result SimConnect_AddToDataDefinition(Handle handle, std::uint32_t defineId, std::string_view variable,
                                       std::string_view unit, DataType type, float epsilon,
                                       std::uint32_t datumId) {
-    if (handle == nullptr || variable.size() > kMaxTextSize || unit.size() > kMaxTextSize) {
-        return kInvalidArgument;
-    }
-    return handle->call(Request::addToDataDefinition, 4 + 2 + variable.size() + 2 + unit.size() + 12,
-                        [&](wire::Writer& out) {
-                            out.u32(defineId);
-                            out.text(variable);
-                            out.text(unit);
-                            out.u32(static_cast<std::uint32_t>(type));
-                            out.f32(epsilon);
-                            out.u32(datumId);
-                        });
+    return lf_call(handle, codec::AddToDataDefinition{defineId, variable, unit, type, epsilon, datumId});
 }
 
 Result SimConnect_ClearDataDefinition(Handle handle, std::uint32_t defineId) {
-    if (handle == nullptr) {
-        return kInvalidArgument;
-    }
-    return handle->call(Request::clearDataDefinition, 4, [&](wire::Writer& out) { out.u32(defineId); });
+    return lf_call(handle, codec::ClearDataDefinition{defineId});
 }
 
 Result SimConnect_SubscribeToSystemEvent(Handle handle, std::uint32_t eventId, std::string_view name) {
-    if (handle == nullptr || name.size() > kMaxTextSize) {
-        return kInvalidArgument;
-    }
-    return handle->call(Request::subscribeSystemEvent, 4 + 2 + name.size(), [&](wire::Writer& out) {
-        out.u32(eventId);
-        out.text(name);
-    });
+    return lf_call(handle, codec::SubscribeSystemEvent{eventId, name});
 }
 
 Result SimConnect_UnsubscribeFromSystemEvent(Handle handle, std::uint32_t eventId) {
-    if (handle == nullptr) {
-        return kInvalidArgument;
-    }
-    return handle->call(Request::unsubscribeSystemEvent, 4, [&](wire::Writer& out) { out.u32(eventId); });
+    return lf_call(handle, codec::UnsubscribeSystemEvent{eventId});
 }
 
 Result SimConnect_MapClientEventToSimEvent(Handle handle, std::uint32_t eventId, std::string_view name) {
-    if (handle == nullptr || name.size() > kMaxTextSize) {
-        return kInvalidArgument;
-    }
-    return handle->call(Request::mapClientEvent, 4 + 2 + name.size(), [&](wire::Writer& out) {
-        out.u32(eventId);
-        out.text(name);
-    });
+    return lf_call(handle, codec::MapClientEvent{eventId, name});
 }
 
 Result SimConnect_AddClientEventToNotificationGroup(Handle handle, std::uint32_t groupId,
                                                     std::uint32_t eventId, bool maskable) {
-    if (handle == nullptr) {
-        return kInvalidArgument;
-    }
-    return handle->call(Request::addClientEventToGroup, 9, [&](wire::Writer& out) {
-        out.u32(groupId);
-        out.u32(eventId);
-        out.u8(maskable ? 1 : 0);
-    });
+    return lf_call(
+        handle, codec::AddClientEventToGroup{groupId, eventId, static_cast<std::uint8_t>(maskable ? 1 : 0)});
 }
 
 Result SimConnect_SetNotificationGroupPriority(Handle handle, std::uint32_t groupId, std::uint32_t priority) {
-    if (handle == nullptr) {
-        return kInvalidArgument;
-    }
-    return handle->call(Request::setGroupPriority, 8, [&](wire::Writer& out) {
-        out.u32(groupId);
-        out.u32(priority);
-    });
+    return lf_call(handle, codec::SetGroupPriority{groupId, priority});
 }
 
 Result SimConnect_RequestDataOnSimObject(Handle handle, std::uint32_t requestId, std::uint32_t defineId,
                                          std::uint32_t objectId, Period period) {
-    if (handle == nullptr) {
-        return kInvalidArgument;
-    }
-    return handle->call(Request::requestData, 16, [&](wire::Writer& out) {
-        out.u32(requestId);
-        out.u32(defineId);
-        out.u32(objectId);
-        out.u32(static_cast<std::uint32_t>(period));
-    });
+    return lf_call(handle, codec::RequestData{requestId, defineId, objectId, period});
 }
 
 Result SimConnect_RequestDataOnSimObjectType(Handle handle, std::uint32_t requestId, std::uint32_t defineId,
                                              std::uint32_t radiusMeters, SimObjectType type) {
-    if (handle == nullptr) {
-        return kInvalidArgument;
-    }
-    return handle->call(Request::requestDataByType, 16, [&](wire::Writer& out) {
-        out.u32(requestId);
-        out.u32(defineId);
-        out.u32(radiusMeters);
-        out.u32(static_cast<std::uint32_t>(type));
-    });
+    return lf_call(handle, codec::RequestDataByType{requestId, defineId, radiusMeters, type});
 }
 
 Result SimConnect_SetDataOnSimObject(Handle handle, std::uint32_t defineId, std::uint32_t objectId,
@@ -547,42 +340,18 @@ Result SimConnect_SetDataOnSimObject(Handle handle, std::uint32_t defineId, std:
         return kInvalidArgument;
     }
     const std::span<const std::byte> block(static_cast<const std::byte*>(data), unitSize);
-    return handle->call(Request::setData, 12 + block.size(), [&](wire::Writer& out) {
-        out.u32(defineId);
-        out.u32(objectId);
-        out.u32(flags);
-        out.bytes(block);
-    });
+    return handle->call(codec::SetData{defineId, objectId, flags, block});
 }
 
 Result SimConnect_TransmitClientEvent(Handle handle, std::uint32_t objectId, std::uint32_t eventId,
                                       std::uint32_t data, std::uint32_t groupId, std::uint32_t flags) {
-    if (handle == nullptr) {
-        return kInvalidArgument;
-    }
-    return handle->call(Request::transmitClientEvent, 20, [&](wire::Writer& out) {
-        out.u32(objectId);
-        out.u32(eventId);
-        out.u32(data);
-        out.u32(groupId);
-        out.u32(flags);
-    });
+    return lf_call(handle, codec::TransmitClientEvent{objectId, eventId, data, groupId, flags});
 }
 
 Result SimConnect_AICreateNonATCAircraft(Handle handle, std::string_view containerTitle,
                                          std::string_view tailNumber, const InitPosition& position,
                                          std::uint32_t requestId) {
-    if (handle == nullptr || containerTitle.size() > kMaxTextSize || tailNumber.size() > kMaxTextSize) {
-        return kInvalidArgument;
-    }
-    return handle->call(Request::aiCreateNonAtcAircraft,
-                        2 + containerTitle.size() + 2 + tailNumber.size() + wire::kInitPositionSize + 4,
-                        [&](wire::Writer& out) {
-                            out.text(containerTitle);
-                            out.text(tailNumber);
-                            wire::putInitPosition(out, position);
-                            out.u32(requestId);
-                        });
+    return lf_call(handle, codec::AiCreateNonAtcAircraft{containerTitle, tailNumber, position, requestId});
 }
 
 Result SimConnect_GetLastSentPacketID(Handle handle, std::uint32_t* packetId) {
@@ -594,35 +363,16 @@ Result SimConnect_GetLastSentPacketID(Handle handle, std::uint32_t* packetId) {
 }
 
 Result SimConnect_AIReleaseControl(Handle handle, std::uint32_t objectId, std::uint32_t requestId) {
-    if (handle == nullptr) {
-        return kInvalidArgument;
-    }
-    return handle->call(Request::aiReleaseControl, 8, [&](wire::Writer& out) {
-        out.u32(objectId);
-        out.u32(requestId);
-    });
+    return lf_call(handle, codec::AiReleaseControl{objectId, requestId});
 }
 
 Result SimConnect_AIRemoveObject(Handle handle, std::uint32_t objectId, std::uint32_t requestId) {
-    if (handle == nullptr) {
-        return kInvalidArgument;
-    }
-    return handle->call(Request::aiRemoveObject, 8, [&](wire::Writer& out) {
-        out.u32(objectId);
-        out.u32(requestId);
-    });
+    return lf_call(handle, codec::AiRemoveObject{objectId, requestId});
 }
 
 Result SimConnect_AISetAircraftFlightPlan(Handle handle, std::uint32_t objectId, std::string_view planPath,
                                           std::uint32_t requestId) {
-    if (handle == nullptr || planPath.size() > kMaxTextSize) {
-        return kInvalidArgument;
-    }
-    return handle->call(Request::aiSetFlightPlan, 4 + 2 + planPath.size() + 4, [&](wire::Writer& out) {
-        out.u32(objectId);
-        out.text(planPath);
-        out.u32(requestId);
-    });
+    return lf_call(handle, codec::AiSetFlightPlan{objectId, planPath, requestId});
 }
 
 }  // namespace orv::platform::simconnect

@@ -1,7 +1,7 @@
 #pragma once
 // The SimConnect client of this platform: the operations the program calls on the simulator link and the
 // messages it handles, with types of our own. It talks to the stand-in simulator (tools/simulator) over a
-// local stream socket (local_socket.h) with the frames of wire.h.
+// local stream socket (local_socket.h) with the frames of wire.h, laid out as codec.h says.
 //
 // Every call only queues a frame and sends it; answers and exceptions come later, as messages handed to the
 // procedure given to SimConnect_CallDispatch, on the thread that dispatches. Calls are safe from any thread.
@@ -87,16 +87,20 @@ struct InitPosition {
     double heading = 0.0;
     std::uint32_t onGround = 0;
     std::uint32_t airspeed = 0;
+    bool operator==(const InitPosition&) const = default;
 };
 
-// Messages. Texts and data are views into the library's buffer, valid while the procedure runs.
+// Messages. Texts and data are views into the library's buffer, valid while the procedure runs. Two
+// messages are equal when their fields are, texts and data compared by content.
 struct Recv {
     RecvId id = RecvId::null;
+    bool operator==(const Recv&) const = default;
 };
 struct RecvException : Recv {
     SimException exception = SimException::none;
     std::uint32_t sendId = 0;  // packet id of the refused call
     std::uint32_t index = 0;   // which part of the call: the variable's place in its definition, or 0
+    bool operator==(const RecvException&) const = default;
 };
 struct RecvOpen : Recv {
     std::string_view applicationName;
@@ -106,26 +110,33 @@ struct RecvOpen : Recv {
     std::uint32_t applicationBuildMinor = 0;
     std::uint32_t simConnectVersionMajor = 0;
     std::uint32_t simConnectVersionMinor = 0;
+    bool operator==(const RecvOpen&) const = default;
 };
-struct RecvQuit : Recv {};
+struct RecvQuit : Recv {
+    bool operator==(const RecvQuit&) const = default;
+};
 struct RecvEvent : Recv {
     std::uint32_t groupId = kNoGroup;
     std::uint32_t eventId = 0;
     std::uint32_t data = 0;
+    bool operator==(const RecvEvent&) const = default;
 };
 struct RecvEventObjectAddRemove : Recv {
     std::uint32_t eventId = 0;
     std::uint32_t objectId = 0;
     SimObjectType objectType = SimObjectType::aircraft;
+    bool operator==(const RecvEventObjectAddRemove&) const = default;
 };
 struct RecvEventFilename : Recv {
     std::uint32_t eventId = 0;
     std::string_view fileName;
+    bool operator==(const RecvEventFilename&) const = default;
 };
 struct RecvEventFrame : Recv {
     std::uint32_t eventId = 0;
     float frameRate = 0.0f;
     float simSpeed = 0.0f;
+    bool operator==(const RecvEventFrame&) const = default;
 };
 // The values of one definition, packed in the order they were added (DataReader reads them).
 struct RecvSimObjectData : Recv {
@@ -135,12 +146,15 @@ struct RecvSimObjectData : Recv {
     std::uint32_t entryNumber = 0;  // 1-based place among the answers of one by-type request
     std::uint32_t outOf = 0;        // number of those answers
     std::span<const std::byte> data;
+    bool operator==(const RecvSimObjectData& other) const;
 };
-struct RecvSimObjectDataByType : RecvSimObjectData {};
+struct RecvSimObjectDataByType : RecvSimObjectData {
+    bool operator==(const RecvSimObjectDataByType&) const = default;
+};
 
 // Reads the values of a data message in the order of their definition: INT32 and FLOAT32 take 4 bytes,
 // INT64 and FLOAT64 8, STRING32 32 (the text up to its first NUL), STRINGV the text and one NUL.
-// A value that is not there gives nullopt, and so does every later read.
+// A value that is not there gives nullopt, and so does every later read. codec::DataWriter writes them.
 class DataReader {
   public:
     explicit DataReader(std::span<const std::byte> data) : m_data(data) {}

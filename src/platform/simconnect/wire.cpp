@@ -15,6 +15,21 @@ bool parseHeader(std::span<const std::byte> bytes, FrameHeader& header) {
     return header.bodySize <= kMaxBodySize && spare == 0;
 }
 
+FrameStatus nextFrame(std::span<const std::byte> bytes, Frame& frame) {
+    if (bytes.size() < kHeaderSize) {
+        return FrameStatus::incomplete;
+    }
+    if (!parseHeader(bytes, frame.header)) {
+        return FrameStatus::malformed;
+    }
+    if (bytes.size() - kHeaderSize < frame.header.bodySize) {
+        return FrameStatus::incomplete;
+    }
+    frame.body = bytes.subspan(kHeaderSize, frame.header.bodySize);
+    frame.size = kHeaderSize + frame.header.bodySize;
+    return FrameStatus::complete;
+}
+
 void Writer::beginFrame(std::uint16_t kind) {
     m_frameStart = m_out.size();
     const std::uint32_t size = 0;

@@ -5,6 +5,7 @@
 // at most kMaxTextSize bytes. A frame of the client starts its body with the packet id (u32) of the call.
 // A reader that meets a header or body it cannot take closes the connection: the two sides are built from
 // one source, so a bad frame means a broken or foreign peer, never something to be skipped.
+// This is the byte level; what each body holds is written down once, in codec.h.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +13,6 @@
 #include <span>
 #include <string_view>
 #include <vector>
-
-#include "platform/simconnect/simconnect.h"
 
 namespace orv::platform::simconnect::wire {
 
@@ -52,6 +51,20 @@ struct FrameHeader {
 
 // Reads a header; false when the size is over the limit or the spare field is not 0.
 [[nodiscard]] bool parseHeader(std::span<const std::byte> bytes, FrameHeader& header);
+
+// The frame at the front of a byte stream, as both sides split what they read.
+struct Frame {
+    FrameHeader header;
+    std::span<const std::byte> body;  // a view into the stream
+    std::size_t size = 0;             // header and body: how far the stream moves on
+};
+enum class FrameStatus {
+    complete,    // frame holds it
+    incomplete,  // more bytes must come first
+    malformed,   // a bad header: nothing after it can be framed again
+};
+// The header is checked before its body is waited for, so that a bad size never makes a side wait or grow.
+[[nodiscard]] FrameStatus nextFrame(std::span<const std::byte> bytes, Frame& frame);
 
 // Appends the frames of one side to a byte buffer.
 class Writer {
@@ -104,22 +117,5 @@ class Reader {
     std::size_t m_at = 0;
     bool m_ok = true;
 };
-
-// The initial position of an AI creation, the same on both sides of the link: six doubles, two u32.
-inline constexpr std::size_t kInitPositionSize = 6 * sizeof(double) + 2 * sizeof(std::uint32_t);
-inline void putInitPosition(Writer& out, const InitPosition& p) {
-    out.f64(p.latitude);
-    out.f64(p.longitude);
-    out.f64(p.altitude);
-    out.f64(p.pitch);
-    out.f64(p.bank);
-    out.f64(p.heading);
-    out.u32(p.onGround);
-    out.u32(p.airspeed);
-}
-inline bool getInitPosition(Reader& in, InitPosition& p) {
-    return in.f64(p.latitude) && in.f64(p.longitude) && in.f64(p.altitude) && in.f64(p.pitch) &&
-           in.f64(p.bank) && in.f64(p.heading) && in.u32(p.onGround) && in.u32(p.airspeed);
-}
 
 }  // namespace orv::platform::simconnect::wire
