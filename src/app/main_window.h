@@ -13,8 +13,9 @@ namespace orv {
 // The strip's rectangle in client pixels.
 ui::Rect gf_stripRect(PanelStrip strip);
 
+// The client area: the five strips, from the title strip's top to the status strip's bottom.
 inline constexpr int kClientWidth = 880;
-inline constexpr int kClientHeight = 516;
+inline constexpr int kClientHeight = 476;
 
 // The window of the main window's values (g_mainWindow); null until it exists.
 extern std::atomic<ui::Backend*> g_mainWindowHandle;

@@ -1,5 +1,7 @@
 #include "core/log_safe_text.h"
 
+#include "core/text.h"
+
 namespace orv {
 
 namespace {
@@ -64,12 +66,7 @@ void lf_appendEscape(std::string& out, unsigned char c) {
 std::string gf_logSafeText(std::string_view text, std::size_t maxChars) {
     bool cut = false;
     if (text.size() > maxChars) {
-        std::size_t end = maxChars;
-        // Back to the start of the character that the cut would split.
-        while (end > 0 && lf_isContinuationByte(static_cast<unsigned char>(text[end]))) {
-            --end;
-        }
-        text = text.substr(0, end);
+        text = gf_utf8Prefix(text, maxChars);
         cut = true;
     }
     std::string out;

@@ -82,6 +82,17 @@ constexpr WinsockError kWinsockErrors[] = {
 
 }  // namespace
 
+std::string_view gf_utf8Prefix(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) {
+        return text;
+    }
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) {
+        --end;  // back to the first byte of the character the cut would split
+    }
+    return text.substr(0, end);
+}
+
 std::string gf_trim(std::string_view text) {
     const auto first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) {

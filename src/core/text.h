@@ -14,6 +14,9 @@ namespace orv {
 inline constexpr std::string_view kBlanks = " \t\n\r";
 
 std::string gf_trim(std::string_view text);
+// The text cut to at most `maxBytes` bytes, never inside a UTF-8 character (a character the cut would
+// split goes whole).
+std::string_view gf_utf8Prefix(std::string_view text, std::size_t maxBytes);
 
 // Cut at the separator, trim every item, keep empty items; a separator at the very end adds no item.
 std::vector<std::string> gf_splitSemicolonList(std::string_view text);

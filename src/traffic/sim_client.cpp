@@ -27,6 +27,7 @@
 #include "core/owner_queue.h"
 #include "core/settings.h"
 #include "core/shell.h"
+#include "core/text.h"
 #include "core/version.h"
 #include "fleet/aircraft_lists.h"
 #include "fleet/aircraft_records.h"
@@ -211,10 +212,7 @@ void lf_onObjectAddRemove(const sc::RecvEventObjectAddRemove& event) {
 
 void lf_onUserTitle(const sc::RecvSimObjectData& data) {
     sc::DataReader in(data.data);
-    std::string title = in.stringV().value_or(std::string());
-    if (title.size() > kMaxTitleLength) {
-        title.resize(kMaxTitleLength);
-    }
+    const std::string title(gf_utf8Prefix(in.stringV().value_or(std::string()), kMaxTitleLength));
     if (title.empty()) {
         gf_writeLogString("! title of your ac is empty?");
         return;

@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/log_safe_text.h"
+#include "core/log_throttle.h"
 #include "core/traffic_radius.h"
 #include "fleet/aircraft_lists.h"
 
@@ -145,23 +146,12 @@ double lf_defaultTrueAirspeed(double altitude) {
     return 430.0;
 }
 
-// Drops beyond the cap are logged at most once a minute; the time of the last such line, in steady-clock
-// nanoseconds (the minimum means never).
-std::atomic<std::int64_t> g_lastQueueFullLogNs{std::numeric_limits<std::int64_t>::min()};
+// Drops beyond the cap are logged at most once a minute.
+LogThrottle g_queueFullLog;
 
 void lf_logQueueFull() {
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
-    std::int64_t last = g_lastQueueFullLogNs.load(std::memory_order_relaxed);
-    constexpr std::int64_t kMinute = 60'000'000'000;
-    if (last != std::numeric_limits<std::int64_t>::min() && now - last < kMinute) {
-        return;
-    }
-    if (!g_lastQueueFullLogNs.compare_exchange_strong(last, now, std::memory_order_relaxed)) {
-        return;
-    }
-    gf_writeLogWarning(
+    g_queueFullLog.write(
+        gf_writeLogWarning,
         fmt::format("report queue full ({} reports): new traffic reports are dropped", kReportQueueCap));
 }
 
@@ -364,6 +354,10 @@ LineOutcome lf_processLine(std::span<const std::string_view> fields, TrafficLine
 }
 
 }  // namespace
+
+void gf_resetReportQueueLog() {
+    g_queueFullLog.reset();
+}
 
 void gf_setAcceptReports(bool accept) {
     const std::lock_guard lock(g_reportMutex);

@@ -64,6 +64,8 @@ inline constexpr std::size_t kReportQueueCap = 20000;
 inline constexpr std::int32_t kReportDelayTicks = 3000;
 
 void gf_setAcceptReports(bool accept);
+// The next "report queue full" line is written at once again (the readers' reset).
+void gf_resetReportQueueLog();
 
 // "{:.6f},{:.6f}" of latitude and longitude.
 std::string gf_latLonToString(double lat, double lon);

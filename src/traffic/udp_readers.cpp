@@ -216,7 +216,7 @@ void UdpReader::receiveLoop() {
 
 void UdpReader::handleReceived(std::size_t size, bool rtOnThisPc) {
     if (size >= kReceiveBufferSize) {
-        gf_writeLogString(fmt::format("buffer overrun: {} bytes", size));
+        overrunLog.write(gf_writeLogLine, fmt::format("buffer overrun: {} bytes", size));
         return;
     }
     m_buffer[size] = '\0';
@@ -295,7 +295,7 @@ void WeatherReader::process() {
         const nlohmann::json& qnh = document["QNH"];
         std::int32_t value = kStandardQnh;
         if (qnh.empty()) {  // missing, null, {} or []
-            gf_writeLogLine(fmt::format("no QNH {}", gf_logSafeText(text)));
+            badQnhLog.write(gf_writeLogLine, fmt::format("no QNH {}", gf_logSafeText(text)));
             return;
         }
         if (qnh.is_number_unsigned()) {
@@ -315,22 +315,24 @@ void WeatherReader::process() {
                     value = read;
                     break;
                 case StringQnh::NoDigits:
-                    gf_writeLogWarning(fmt::format("QNH string invalid arg: {}", "invalid stoi argument"));
+                    badQnhLog.write(gf_writeLogWarning,
+                                    fmt::format("QNH string invalid arg: {}", "invalid stoi argument"));
                     break;
                 case StringQnh::OutOfRange:
-                    gf_writeLogWarning(
-                        fmt::format("QNH string out of range: {}", "stoi argument out of range"));
+                    badQnhLog.write(gf_writeLogWarning,
+                                    fmt::format("QNH string out of range: {}", "stoi argument out of range"));
                     break;
             }
         } else {
-            gf_writeLogLine(fmt::format("no QNH {}", gf_logSafeText(text)));
+            badQnhLog.write(gf_writeLogLine, fmt::format("no QNH {}", gf_logSafeText(text)));
         }
         if (value > 1080) {
             // Hundredths of an inch of mercury.
             value = lf_roundHalfAway(static_cast<double>(value) * kInchHgHundredthsToHpa);
         }
         if (value < 930 || value > 1080) {
-            gf_writeLogLine(fmt::format("? Strange QNH {} found in {}", value, gf_logSafeText(text)));
+            badQnhLog.write(gf_writeLogLine,
+                            fmt::format("? Strange QNH {} found in {}", value, gf_logSafeText(text)));
             return;
         }
         if (value != lastQnh.load() || value == kStandardQnh) {
@@ -339,7 +341,8 @@ void WeatherReader::process() {
             lf_showQnh(value);
         }
     } catch (const std::exception& e) {
-        gf_writeLogLine(fmt::format("Exception {}, in {}", gf_logSafeText(e.what()), gf_logSafeText(text)));
+        badQnhLog.write(gf_writeLogLine,
+                        fmt::format("Exception {}, in {}", gf_logSafeText(e.what()), gf_logSafeText(text)));
     }
 }
 
@@ -410,6 +413,10 @@ void gf_resetTrafficReaders() {
     g_trafficReader.shownReceiving.store(true);
     g_weatherReader.shownReceiving.store(true);
     g_weatherReader.lastQnh.store(kStandardQnh);
+    g_trafficReader.overrunLog.reset();
+    g_weatherReader.overrunLog.reset();
+    g_weatherReader.badQnhLog.reset();
+    gf_resetReportQueueLog();
 }
 
 void gf_stopTrafficReaders() {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/log_throttle.h"
 #include "platform/net/udp_socket.h"
 #include "traffic/traffic_line.h"
 
@@ -63,6 +64,8 @@ class UdpReader {
     [[nodiscard]] platform::net::Ipv4Endpoint boundEndpoint() const;
 
     std::atomic<bool> stop{false};
+    // The lines that a flood of datagrams could repeat: at most one a minute each.
+    LogThrottle overrunLog;
     // Every datagram of 1 to 16383 bytes, repeats included. Written by the reader thread.
     std::atomic<std::int32_t> datagramCount{0};
     // The watchdog's (main-loop thread) view: the count at its last check and whether it last showed the
@@ -115,6 +118,8 @@ class WeatherReader : public UdpReader {
 
     // The last QNH stored, hectopascal; 0 at start, 1013 after a reset.
     std::atomic<std::int32_t> lastQnh{0};
+    // Every line about a datagram without a usable QNH: at most one a minute.
+    LogThrottle badQnhLog;
 
   protected:
     void process() override;

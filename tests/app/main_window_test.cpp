@@ -22,7 +22,9 @@ using MainWindowTest = WindowTest;
 TEST_F(MainWindowTest, MakesTheWindowAndItsControlsInLayoutOrder) {
     createWindow();
     EXPECT_EQ(m_window.title(), "Velmora_P3D");
-    EXPECT_EQ(m_window.windowRect(), (ui::Rect{400, 20, 1280, 536}));
+    // The client area is the five strips, no more: the frame is the window manager's.
+    EXPECT_EQ(m_window.windowRect(), (ui::Rect{400, 20, 1280, 496}));
+    EXPECT_EQ(m_window.windowRect().height(), gf_stripRect(PanelStrip::status).bottom);
 
     const std::vector<ui::ControlState> controls = m_window.controls();
     ASSERT_EQ(controls.size(), 39U);

@@ -425,6 +425,7 @@ struct ModelCase {
     std::string model;
     std::string report;  // the indented log line, or the error
     bool known;
+    std::string shownTitle = {};  // when it is not the title's first 48 bytes
 };
 
 void PrintTo(const ModelCase& c, std::ostream* os) {
@@ -446,7 +447,7 @@ TEST_P(SimClientModelTest, TitleAndModelOfTheUserAircraft) {
         EXPECT_TRUE(eventually([&] { return errorText() == c.report; }));
         return;
     }
-    const std::string title = c.title.substr(0, 48);
+    const std::string title = c.shownTitle.empty() ? c.title.substr(0, 48) : c.shownTitle;
     ASSERT_TRUE(eventually([&] { return logHas(std::string(kIndent) + c.report); }));
     EXPECT_EQ(g_mainWindow.userAircraftTitle.get(), title);
     EXPECT_EQ(g_userTitle.get(), title);
@@ -467,6 +468,10 @@ INSTANTIATE_TEST_SUITE_P(
             "SimConnect: User aircraft model deduced from title: A321, half wing span: 17.9 meter, category: "
             "Large",
             true},
+        // The 48th byte is the first of a two-byte character: the cut goes before it.
+        ModelCase{"TitleCutBeforeACharacter", std::string(47, 'T') + "\xC3\xA9" + "clair", "A320",
+                  "SimConnect: User aircraft model: A320, half wing span: 17.9 meter, category: Large", true,
+                  std::string(47, 'T')},
         ModelCase{"UnknownSpan", "Home-made glider", "GLIDERX",
                   "SimConnect: User aircraft model: GLIDERX, category: Light", false},
         ModelCase{"EmptyModel", "Stand-in Airliner", "",

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
+#include "core/log_throttle.h"
 #include "core/traffic_radius.h"
 #include "platform/net/udp_socket.h"
 #include "support/case_name.h"
@@ -170,6 +171,29 @@ TEST_F(UdpReaders, OverrunIsLoggedWithItsSize) {
     EXPECT_EQ(logLines().back(), "buffer overrun: 16384 bytes");
 }
 
+// A flood of bad datagrams writes one line of each kind a minute, never a line per datagram.
+TEST_F(UdpReaders, AFloodOfBadDatagramsWritesALineAMinuteWithTheCountLeftOut) {
+    LogThrottle::Clock::time_point now{1h};
+    LogThrottle::setClockForTests([&now] { return now; });
+    TrafficReader traffic;
+    WeatherReader weather;
+    const std::size_t linesBefore = logLines().size();
+    for (int i = 0; i < 100; ++i) {
+        traffic.handleBytes(std::string(16384, 'x'), true);
+        weather.handleBytes(R"({"QNH":"abc"})", true);
+        weather.handleBytes(R"({"QNH":5})", true);  // another bad QNH, the same kind
+    }
+    EXPECT_EQ(logLines().size(), linesBefore + 2);
+    now += 60s;
+    traffic.handleBytes(std::string(16385, 'x'), true);
+    weather.handleBytes(R"({"wind":1})", true);
+    LogThrottle::setClockForTests({});
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), linesBefore + 4);
+    EXPECT_EQ(lines[lines.size() - 2], "buffer overrun: 16385 bytes (99 more left out)");
+    EXPECT_EQ(lines.back(), R"(no QNH {"wind":1} (199 more left out))");
+}
+
 TEST_F(UdpReaders, StopWakesTheBlockedReceivesAndANewRunReceivesAgain) {
     startReader(g_weatherReader, lf_qnhReaderThread);
     startReader(g_trafficReader, lf_trafficReaderThread);
@@ -301,6 +325,7 @@ TEST_F(UdpReaders, QnhDatagramThatIsNoObjectLogsTheException) {
     WeatherReader reader;
     reader.handleBytes(R"({"QNH":1000})", true);
     for (const std::string datagram : {"QNH=1013", "[1013]", "{\"QNH\":1013"}) {
+        reader.badQnhLog.reset();  // each form of the line, not the minute's limit
         reader.handleBytes(datagram, true);
         const std::string line = logLines().back();
         EXPECT_TRUE(line.starts_with("Exception [json.exception.")) << line;
@@ -313,6 +338,7 @@ TEST_F(UdpReaders, OutsideTextReachesTheLogBoundedAndEscaped) {
     WeatherReader reader;
     const std::string datagram = "\x01" + std::string(5000, 'A') + "\n";
     reader.handleBytes(datagram, true);
+    reader.badQnhLog.reset();  // both lines, not the minute's limit
     reader.handleBytes(R"({"QNH":true, "pad":")" + std::string(5000, 'B') + "\x02\"}", true);
     const auto lines = logLines();
     ASSERT_GE(lines.size(), 2u);

@@ -10,7 +10,7 @@
 namespace orv {
 
 // The site's download folder; every download address is this followed by a relative path.
-inline constexpr const char* kDownloadBaseAddress = "https://downloads.velmora-p3d.org/";
+inline constexpr const char* kDownloadBaseAddress = "https://www.velmora-p3d.org/downloads/";
 
 // Where downloads go and how long a transfer may hang. The program keeps the defaults.
 struct DownloadSite {

@@ -114,8 +114,8 @@ TEST_F(Download, PlainHttpIsRefusedOutsideATestsOwnServer) {
     gf_resetDownloadSiteForTests();
     EXPECT_FALSE(download("file.bin", "file.bin"));
     EXPECT_THAT(m_server.requests(), IsEmpty());
-    EXPECT_EQ(gf_downloadBaseAddress(), "https://downloads.velmora-p3d.org/");
-    EXPECT_EQ(gf_p3dDownloadUrl(), "https://downloads.velmora-p3d.org/P3D/");
+    EXPECT_EQ(gf_downloadBaseAddress(), "https://www.velmora-p3d.org/downloads/");
+    EXPECT_EQ(gf_p3dDownloadUrl(), "https://www.velmora-p3d.org/downloads/P3D/");
 
     // A host that merely begins like the loopback address is not it.
     gf_setDownloadSiteForTests({m_server.baseAddress(), 2, 1});

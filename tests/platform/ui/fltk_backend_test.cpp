@@ -44,7 +44,7 @@ class WindowSink : public EventSink {
         m_backend.createButton(kButton, {20, 100, 120, 120}, "Re-read");
     }
     void onPaint(Painter& painter) override {
-        painter.fillRect({0, 0, 880, 516}, Color{153, 204, 255});
+        painter.fillRect({0, 0, 880, 476}, Color{153, 204, 255});
         const Point line[] = {{0, 140}, {880, 140}};
         painter.polyline(line, Color{});
         painter.text(3, 7, "Velmora_P3D", Color{50, 205, 50});
@@ -89,9 +89,9 @@ TEST(FltkWindow, OpensTakesControlChangesFromAnotherThreadAndQuitsWithTheCode) {
     }
     auto backend = makeFltkBackend();
     WindowSink sink(*backend);
-    ASSERT_TRUE(backend->createMainWindow("Velmora_P3D", {40, 30, 920, 546}, sink));
+    ASSERT_TRUE(backend->createMainWindow("Velmora_P3D", {40, 30, 920, 506}, sink));
     EXPECT_EQ(backend->windowRect().width(), 880);
-    EXPECT_EQ(backend->windowRect().height(), 516);
+    EXPECT_EQ(backend->windowRect().height(), 476);
     EXPECT_TRUE(backend->isEnabled(kBox));
     EXPECT_FALSE(backend->isEnabled(kEdit));
     EXPECT_FALSE(backend->isEnabled(kButton));
