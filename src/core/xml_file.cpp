@@ -1,11 +1,10 @@
 #include "core/xml_file.h"
 
-#include <cstdio>
-#include <fstream>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "core/atomic_file.h"
 #include "core/log.h"
 
 namespace orv {
@@ -20,30 +19,13 @@ bool gf_loadXmlFile(pugi::xml_document& doc, const std::filesystem::path& path) 
 }
 
 bool gf_saveXmlAtomically(const pugi::xml_document& doc, const std::filesystem::path& path) {
-    namespace fs = std::filesystem;
-    fs::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out.is_open()) {
-            return false;
-        }
-        doc.save(out);
-        out.flush();
-        out.close();
-        if (out.fail()) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    AtomicFile out(path);
+    if (!out.open()) {
         return false;
     }
-    return true;
+    pugi::xml_writer_file writer(out.file());
+    doc.save(writer);
+    return out.commit();
 }
 
 bool gf_reportXmlSave(const pugi::xml_document& doc, const std::filesystem::path& path) {

@@ -45,5 +45,36 @@ TEST(XmlFile, SaveIntoAMissingFolderFailsAndChangesNothing) {
     EXPECT_FALSE(fs::exists(dir / "no"));
 }
 
+// Whatever stands at the temporary name is never written through: a link planted there to make the save
+// write elsewhere, or a file left by a crash.
+TEST(XmlFile, SaveNeverWritesThroughWhatStandsAtTheTemporaryName) {
+    TempDir dir;
+    writeFile(dir / "victim.txt", "keep me");
+    fs::create_symlink(dir / "victim.txt", dir / "s.xml.tmp");
+    writeFile(dir / "other.xml", "old");
+    writeFile(dir / "other.xml.tmp", "left by a crash");
+    pugi::xml_document doc;
+    doc.append_child("x");
+    ASSERT_TRUE(gf_saveXmlAtomically(doc, dir / "s.xml"));
+    ASSERT_TRUE(gf_saveXmlAtomically(doc, dir / "other.xml"));
+    EXPECT_EQ(readFile(dir / "victim.txt"), "keep me");
+    EXPECT_FALSE(fs::is_symlink(dir / "s.xml"));
+    for (const char* name : {"s.xml", "other.xml"}) {
+        EXPECT_EQ(readFile(dir / name), "<?xml version=\"1.0\"?>\n<x />\n") << name;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "s.xml.tmp")));
+    EXPECT_FALSE(fs::exists(dir / "other.xml.tmp"));
+}
+
+TEST(XmlFile, AFolderAtTheTemporaryNameFailsTheSaveAndKeepsTheFile) {
+    TempDir dir;
+    writeFile(dir / "s.xml", "old content");
+    fs::create_directory(dir / "s.xml.tmp");
+    pugi::xml_document doc;
+    doc.append_child("x");
+    EXPECT_FALSE(gf_saveXmlAtomically(doc, dir / "s.xml"));
+    EXPECT_EQ(readFile(dir / "s.xml"), "old content");
+}
+
 }  // namespace
 }  // namespace orv

@@ -4,10 +4,10 @@
 #include <exception>
 #include <mutex>
 #include <string_view>
-#include <system_error>
 
 #include <fmt/format.h>
 
+#include "core/atomic_file.h"
 #include "core/log.h"
 #include "core/shell.h"
 
@@ -37,20 +37,10 @@ bool lf_isLoopbackHttp(std::string_view address) {
     return !rest.empty() && (rest.front() == ':' || rest.front() == '/');
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 // libcurl asks about once a second, also while nothing arrives; a non-zero answer ends the transfer.
 int lf_stopOnExit(void* /*data*/, curl_off_t /*downloadTotal*/, curl_off_t /*downloaded*/,
                   curl_off_t /*uploadTotal*/, curl_off_t /*uploaded*/) {
     return g_exiting.load() ? 1 : 0;
-}
-
-void lf_removeQuietly(const fs::path& path) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
 }
 
 }  // namespace
@@ -92,11 +82,11 @@ bool gf_downloadFile(CURL* handle, const std::string& address, const fs::path& p
     if (handle == nullptr || g_exiting.load()) {
         return false;
     }
-    fs::path part = path;
-    part += ".part";
+    // The same bytes either way on this system: text and binary mode differ only on Windows.
+    static_cast<void>(binary);
     try {
-        FilePtr file(std::fopen(part.c_str(), binary ? "wb" : "w"));
-        if (!file) {
+        AtomicFile file(path, ".part");
+        if (!file.open()) {
             gf_writeLogString(fmt::format("could not open output file: {}", path.string()));
             return false;
         }
@@ -107,7 +97,7 @@ bool gf_downloadFile(CURL* handle, const std::string& address, const fs::path& p
         curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
         curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, lf_curlWrite);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.get());
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.file());
         curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, loopback ? "http" : "https");
         curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -122,20 +112,9 @@ bool gf_downloadFile(CURL* handle, const std::string& address, const fs::path& p
         // Time-outs by signal are not safe with several threads.
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
         const CURLcode result = curl_easy_perform(handle);
-        const bool closed = std::fclose(file.release()) == 0;
-        if (result != CURLE_OK || !closed) {
-            lf_removeQuietly(part);
-            return false;
-        }
-        std::error_code ec;
-        fs::rename(part, path, ec);
-        if (ec) {
-            lf_removeQuietly(part);
-            return false;
-        }
-        return true;
+        // A failed transfer leaves the file as it was: the temporary file goes with `file`.
+        return result == CURLE_OK && file.commit();
     } catch (const std::exception& e) {
-        lf_removeQuietly(part);
         gf_writeLogString(
             fmt::format("downloader exception: \"{}\", {} => {}", e.what(), address, path.string()));
         return false;

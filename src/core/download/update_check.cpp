@@ -15,6 +15,7 @@
 #include <openssl/evp.h>
 #include <nlohmann/json.hpp>
 
+#include "core/atomic_file.h"
 #include "core/download/download.h"
 #include "core/download/zip_archive.h"
 #include "core/errors.h"
@@ -38,11 +39,6 @@ std::uint64_t lf_entryLimit(std::uint64_t normal) {
     const std::uint64_t forTests = g_entryLimitForTests.load();
     return forTests != 0 ? forTests : normal;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 struct DigestContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
@@ -91,34 +87,27 @@ void lf_logEntryTooLarge(const std::string& packageName, std::uint64_t limit) {
 bool lf_unzipInstallerEntry(const ZipArchive& archive, const ZipEntry& entry,
                             const std::string& packageName) {
     gf_removeFileIfExists(kInstallerFileName);
-    fs::path part = kInstallerFileName;
-    part += ".part";
-    FilePtr file(std::fopen(part.c_str(), "wb"));
-    if (!file) {
-        gf_writeLogWarning(fmt::format("could not write {}", part.string()));
+    AtomicFile file(kInstallerFileName, ".part");
+    if (!file.open()) {
+        gf_writeLogWarning(fmt::format("could not write {}", file.temporaryPath().string()));
         return false;
     }
     const std::uint64_t limit = lf_entryLimit(kMaxInstallerBytes);
     const int result = archive.stream(entry, limit, [&file](std::string_view chunk) {
-        return std::fwrite(chunk.data(), 1, chunk.size(), file.get()) == chunk.size();
+        return std::fwrite(chunk.data(), 1, chunk.size(), file.file()) == chunk.size();
     });
-    const bool closed = std::fclose(file.release()) == 0;
-    std::error_code ec;
     if (result == ZipArchive::kTooLarge) {
         lf_logEntryTooLarge(packageName, limit);
-    } else if (result == ZipArchive::kSinkRefused || (result == 0 && !closed)) {
-        gf_writeLogWarning(fmt::format("could not write {}", part.string()));
+    } else if (result == ZipArchive::kSinkRefused) {
+        gf_writeLogWarning(fmt::format("could not write {}", file.temporaryPath().string()));
     } else if (result != 0) {
         gf_writeLogWarning(fmt::format("unzipping error code : {}", result));
+    } else if (file.commit()) {
+        gf_writeLogString(fmt::format("{} unzipped to {}", packageName, lf_installerPath()));
+        return true;
     } else {
-        fs::rename(part, kInstallerFileName, ec);
-        if (!ec) {
-            gf_writeLogString(fmt::format("{} unzipped to {}", packageName, lf_installerPath()));
-            return true;
-        }
         gf_writeLogWarning(fmt::format("could not write {}", kInstallerFileName));
     }
-    fs::remove(part, ec);
     return false;
 }
 

@@ -89,6 +89,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TruncatedBody", [](test::HttpServer& s) { s.truncate("/file.bin", "half", 100000); }}),
     test::CaseName{});
 
+TEST_F(Download, ALinkPlantedAtThePartialNameIsNotWrittenThrough) {
+    m_server.serve("/file.bin", "fresh");
+    test::writeFile("victim.txt", "keep me");
+    fs::create_symlink("victim.txt", "file.bin.part");
+    EXPECT_TRUE(download("file.bin", "file.bin"));
+    EXPECT_EQ(test::readFile("file.bin"), "fresh");
+    EXPECT_EQ(test::readFile("victim.txt"), "keep me");
+}
+
 TEST_F(Download, AnExitEndsAStalledTransfer) {
     gf_setDownloadSiteForTests({m_server.baseAddress(), 2, 600});
     m_server.stall("/slow.bin", "begin", 100000);

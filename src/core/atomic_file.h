@@ -1,0 +1,37 @@
+#pragma once
+// A file written under a temporary name beside its target and renamed over the target once it is complete,
+// so a crash or a failed write never leaves a half-written target. The temporary file is always created
+// new and exclusive and never through a link: whatever stands at the temporary name (a file left by a crash,
+// or a link planted there to make the program write elsewhere) is removed first, never written through.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace orv {
+
+class AtomicFile {
+  public:
+    // `suffix` makes the temporary name: "<target><suffix>".
+    explicit AtomicFile(std::filesystem::path target, std::string suffix = ".tmp");
+    ~AtomicFile();  // a temporary file that was not committed is removed
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary file; false when it cannot be made (nothing is written then).
+    bool open();
+    // The stream to write to; null before a successful open or after commit.
+    [[nodiscard]] std::FILE* file() const { return m_file; }
+    [[nodiscard]] const std::filesystem::path& temporaryPath() const { return m_temporary; }
+    // Flushes and closes the temporary file, checking both, and renames it over the target. False, with the
+    // temporary file removed and the target untouched, when any step fails.
+    bool commit();
+
+  private:
+    void discard();
+
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary;
+    std::FILE* m_file = nullptr;
+};
+
+}  // namespace orv
