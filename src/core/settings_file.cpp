@@ -231,92 +231,143 @@ void StringParameter::setAndSave(std::string v) {
 
 // ---- The whole file ----
 
+namespace {
+
+// The six lists of gf_readParameters: their order is the order of reading and of the elements of a new
+// file.
+struct ParameterLists {
+    const std::vector<BoolParameter*>& plainBools;
+    const std::vector<CheckBoxParameter*>& checkBoxes;
+    const std::vector<IntParameter*>& plainInts;
+    const std::vector<IntEditParameter*>& intEdits;
+    const std::vector<StringParameter*>& plainStrings;
+    const std::vector<TextParameter*>& texts;
+};
+
+void lf_logOpeningBanner() {
+    gf_writeLogString(gf_bannerLine(70, 0, true, false, "parameters"));
+}
+
+void lf_logClosingBanner() {
+    gf_writeLogString(gf_bannerLine(70, 10, false, true, ""));
+}
+
+// A file that could not be loaded: every stored setting at its default goes into a new "parameters"
+// element. A folder is written only once the user has set one.
+void lf_takeDefaults(pugi::xml_document& doc, const std::string& path, const ParameterLists& lists) {
+    gf_writeLogString(path + " not found, default values taken:");
+    const pugi::xml_node parameters = doc.append_child(kParametersElement);
+    for (BoolParameter* p : lists.plainBools) {
+        p->appendDefault(parameters);
+    }
+    for (CheckBoxParameter* p : lists.checkBoxes) {
+        p->appendDefault(parameters);
+    }
+    for (IntParameter* p : lists.plainInts) {
+        p->appendDefault(parameters);
+    }
+    for (IntEditParameter* p : lists.intEdits) {
+        p->appendDefault(parameters);
+    }
+    for (StringParameter* p : lists.plainStrings) {
+        if (!lf_isFolderParameter(*p)) {
+            p->appendDefault(parameters);
+        }
+    }
+    for (TextParameter* p : lists.texts) {
+        p->appendDefault(parameters);
+    }
+}
+
+// A setting the file lacks goes, with its default, into the first top-level "parameters" element; a
+// document without one gets nothing.
+template <typename Setting>
+void lf_addWhenMissing(const pugi::xml_document& doc, bool found, Setting& setting) {
+    if (found) {
+        return;
+    }
+    if (const pugi::xml_node parameters = doc.child(kParametersElement)) {
+        setting.appendDefault(parameters);
+    }
+}
+
+// A folder that is not set has no element: a missing one is not added and an empty one is removed.
+void lf_readFolder(pugi::xml_document& doc, StringParameter& folder) {
+    folder.readFolderXml(doc);
+    if (folder.value().empty()) {
+        folder.removeFromXml(doc);
+    }
+}
+
+// A file that loaded: every setting takes its stored value, or its default when the file lacks it.
+void lf_readStoredValues(pugi::xml_document& doc, const std::string& path, const ParameterLists& lists) {
+    gf_writeLogString(fmt::format("from \"{}\"", path));
+    for (BoolParameter* p : lists.plainBools) {
+        lf_addWhenMissing(doc, p->readXml(doc), *p);
+    }
+    for (CheckBoxParameter* p : lists.checkBoxes) {
+        lf_addWhenMissing(doc, p->readXml(doc), *p);
+    }
+    for (IntParameter* p : lists.plainInts) {
+        lf_addWhenMissing(doc, p->readXml(doc, true), *p);
+    }
+    for (IntEditParameter* p : lists.intEdits) {
+        lf_addWhenMissing(doc, p->readXml(doc, true), *p);
+    }
+    for (StringParameter* p : lists.plainStrings) {
+        if (lf_isFolderParameter(*p)) {
+            lf_readFolder(doc, *p);
+        } else {
+            lf_addWhenMissing(doc, p->readXml(doc), *p);
+        }
+    }
+    for (TextParameter* p : lists.texts) {
+        lf_addWhenMissing(doc, p->readXml(doc), *p);
+    }
+}
+
+// The whole load-read-save under the file lock; the save holds what was added and no longer holds an
+// empty folder.
+void lf_readOrCreateFile(const ParameterLists& lists) {
+    std::lock_guard lock(g_parametersFileMutex);
+    const std::string path = g_parametersXmlPath;
+    lf_ensureParentFolder(path);
+    pugi::xml_document doc;
+    if (lf_loadParametersFile(doc, path)) {
+        lf_readStoredValues(doc, path, lists);
+    } else {
+        lf_takeDefaults(doc, path, lists);
+    }
+    gf_reportXmlSave(doc, path);
+}
+
+// Only after the file lock is released: the window thread may be waiting for that lock in a single save
+// while this thread waits for the window.
+void lf_showValuesInControls(const ParameterLists& lists) {
+    for (const CheckBoxParameter* p : lists.checkBoxes) {
+        p->showValue();
+    }
+    for (const IntEditParameter* p : lists.intEdits) {
+        p->showValue();
+    }
+    for (const TextParameter* p : lists.texts) {
+        p->showValue();
+    }
+}
+
+}  // namespace
+
 void gf_readParameters(const std::vector<BoolParameter*>& plainBools,
                        const std::vector<CheckBoxParameter*>& checkBoxes,
                        const std::vector<IntParameter*>& plainInts,
                        const std::vector<IntEditParameter*>& intEdits,
                        const std::vector<StringParameter*>& plainStrings,
                        const std::vector<TextParameter*>& texts) {
-    gf_writeLogString(gf_bannerLine(70, 0, true, false, "parameters"));
-    {
-        std::lock_guard lock(g_parametersFileMutex);
-        const std::string path = g_parametersXmlPath;
-        lf_ensureParentFolder(path);
-        pugi::xml_document doc;
-        if (!lf_loadParametersFile(doc, path)) {
-            gf_writeLogString(path + " not found, default values taken:");
-            const pugi::xml_node parameters = doc.append_child(kParametersElement);
-            for (BoolParameter* p : plainBools) {
-                p->appendDefault(parameters);
-            }
-            for (CheckBoxParameter* p : checkBoxes) {
-                p->appendDefault(parameters);
-            }
-            for (IntParameter* p : plainInts) {
-                p->appendDefault(parameters);
-            }
-            for (IntEditParameter* p : intEdits) {
-                p->appendDefault(parameters);
-            }
-            // A folder is written only once the user has set one.
-            for (StringParameter* p : plainStrings) {
-                if (!lf_isFolderParameter(*p)) {
-                    p->appendDefault(parameters);
-                }
-            }
-            for (TextParameter* p : texts) {
-                p->appendDefault(parameters);
-            }
-        } else {
-            gf_writeLogString(fmt::format("from \"{}\"", path));
-            // A missing setting goes, with its default, into the first top-level "parameters" element.
-            auto addWhenMissing = [&doc](bool found, auto* setting) {
-                if (!found) {
-                    if (const pugi::xml_node parameters = doc.child(kParametersElement)) {
-                        setting->appendDefault(parameters);
-                    }
-                }
-            };
-            for (BoolParameter* p : plainBools) {
-                addWhenMissing(p->readXml(doc), p);
-            }
-            for (CheckBoxParameter* p : checkBoxes) {
-                addWhenMissing(p->readXml(doc), p);
-            }
-            for (IntParameter* p : plainInts) {
-                addWhenMissing(p->readXml(doc, true), p);
-            }
-            for (IntEditParameter* p : intEdits) {
-                addWhenMissing(p->readXml(doc, true), p);
-            }
-            for (StringParameter* p : plainStrings) {
-                if (lf_isFolderParameter(*p)) {
-                    p->readFolderXml(doc);
-                    if (p->value().empty()) {
-                        p->removeFromXml(doc);
-                    }
-                } else {
-                    addWhenMissing(p->readXml(doc), p);
-                }
-            }
-            for (TextParameter* p : texts) {
-                addWhenMissing(p->readXml(doc), p);
-            }
-        }
-        gf_reportXmlSave(doc, path);
-    }
-    // The controls are brought up to date only after the file lock is released: the window thread may be
-    // waiting for that lock in a single save while this thread waits for the window.
-    for (const CheckBoxParameter* p : checkBoxes) {
-        p->showValue();
-    }
-    for (const IntEditParameter* p : intEdits) {
-        p->showValue();
-    }
-    for (const TextParameter* p : texts) {
-        p->showValue();
-    }
-    gf_writeLogString(gf_bannerLine(70, 10, false, true, ""));
+    const ParameterLists lists{plainBools, checkBoxes, plainInts, intEdits, plainStrings, texts};
+    lf_logOpeningBanner();
+    lf_readOrCreateFile(lists);
+    lf_showValuesInControls(lists);
+    lf_logClosingBanner();
 }
 
 }  // namespace orv

@@ -155,30 +155,58 @@ void lf_logQueueFull() {
         fmt::format("report queue full ({} reports): new traffic reports are dropped", kReportQueueCap));
 }
 
-LineOutcome lf_processLine(std::span<const std::string_view> fields, TrafficLineState& reader) {
-    // 1. The time stamp becomes the latest one before any other test.
+// What the steps of processLine have taken from the current line so far: views into the line's fields
+// (nothing is copied before the report is built) and the sample as it grows.
+struct LineReading {
+    explicit LineReading(std::span<const std::string_view> lineFields) : fields(lineFields) {}
+
+    std::span<const std::string_view> fields;
     double timestamp = 0.0;
-    if (!lf_readFinite(lf_field(fields, kTimestamp), timestamp)) {
+    std::string_view registration;
+    GeoPosition position;
+    std::string_view type;
+    std::string_view callsign;
+    std::string_view origin;
+    std::string_view destination;
+    std::uint32_t hexId = 0;
+    PositionSample sample;
+
+    [[nodiscard]] std::string_view field(Field index) const { return lf_field(fields, index); }
+};
+
+// A step lets the line go on (empty) or ends it with its outcome.
+using StepEnd = std::optional<LineOutcome>;
+constexpr StepEnd kGoOn = std::nullopt;
+
+// The time stamp becomes the latest one before any other test, whatever then becomes of the line.
+StepEnd lf_storeTimestamp(LineReading& line, TrafficLineState& reader) {
+    if (!lf_readFinite(line.field(kTimestamp), line.timestamp)) {
         return lf_bad(741, kTimestamp);
     }
-    reader.setLastTimestamp(timestamp);
+    reader.setLastTimestamp(line.timestamp);
+    return kGoOn;
+}
 
-    // 2. Registration.
-    std::string_view registration = lf_field(fields, kRegistration);
+StepEnd lf_checkRegistrationAndFlag(LineReading& line) {
+    std::string_view registration = line.field(kRegistration);
     if (registration == "null" || registration.size() > kMaxRegistration) {
         registration = {};
     }
-    if (registration.empty() && lf_field(fields, kFlag) == "F") {
+    line.registration = registration;
+    if (registration.empty() && line.field(kFlag) == "F") {
         return lf_dropped(LineResult::NoRegistrationF);
     }
+    return kGoOn;
+}
 
-    // 3. Position; 0 <= lat <= 0.0009 and 0 <= lon <= 0.05 stands for "no position".
+// 0 <= lat <= 0.0009 and 0 <= lon <= 0.05 stands for "no position".
+StepEnd lf_checkPosition(LineReading& line) {
     double lat = 0.0;
     double lon = 0.0;
-    if (!lf_readDouble(lf_field(fields, kLat), lat)) {
+    if (!lf_readDouble(line.field(kLat), lat)) {
         return lf_bad(742, kLat);
     }
-    if (!lf_readDouble(lf_field(fields, kLon), lon)) {
+    if (!lf_readDouble(line.field(kLon), lon)) {
         return lf_bad(743, kLon);
     }
     // Written so that NaN fails every bound.
@@ -186,36 +214,48 @@ LineOutcome lf_processLine(std::span<const std::string_view> fields, TrafficLine
     if (!inRange || (lat >= 0.0 && lat <= 0.0009 && lon >= 0.0 && lon <= 0.05)) {
         return lf_bad(744, kLat);
     }
+    line.position = {lat, lon};
+    return kGoOn;
+}
 
-    // 4. Within the traffic radius.
-    const GeoPosition position{lat, lon};
-    if (!(gf_distanceNm(reader.centre(), position) <= g_trafficRadiusNm.load(std::memory_order_relaxed))) {
+StepEnd lf_checkWithinRadius(const LineReading& line, const TrafficLineState& reader) {
+    if (!(gf_distanceNm(reader.centre(), line.position) <=
+          g_trafficRadiusNm.load(std::memory_order_relaxed))) {
         return lf_dropped(LineResult::OutsideRadius);
     }
+    return kGoOn;
+}
 
-    // 5. Callsigns for a parking renewal, as reported.
-    const std::string_view rawCallsign = lf_field(fields, kCallsign);
-    if (reader.renewal.collecting() && !rawCallsign.empty() && rawCallsign != "null" &&
-        rawCallsign.find('@') == std::string_view::npos) {
-        reader.renewal.offer(rawCallsign);
+// Callsigns for a parking renewal, as reported, whatever then becomes of the line.
+void lf_offerRenewalCallsign(const LineReading& line, TrafficLineState& reader) {
+    const std::string_view callsign = line.field(kCallsign);
+    if (reader.renewal.collecting() && !callsign.empty() && callsign != "null" &&
+        callsign.find('@') == std::string_view::npos) {
+        reader.renewal.offer(callsign);
     }
+}
 
-    // 6, 7. Wanted kinds only.
-    std::string_view type = lf_field(fields, kType);
+// Wanted kinds only: no ground vehicles, gliders, balloons and the like.
+StepEnd lf_checkTypeAndCategory(LineReading& line) {
+    std::string_view type = line.field(kType);
     if (type == "null" || type == "0" || type == "ZZZZ") {
         type = {};
     }
-    const std::string_view emitter = lf_field(fields, kEmitterCategory);
+    line.type = type;
+    const std::string_view emitter = line.field(kEmitterCategory);
     if (emitter.empty() || lf_isOneOf(emitter, kUnwantedEmitters) || type.empty() || type.size() > kMaxType ||
         lf_isOneOf(type, kUnwantedTypes)) {
         return lf_dropped(LineResult::UnwantedKind);
     }
+    return kGoOn;
+}
 
-    // 8. True heading, only from ADS-B data.
-    PositionSample sample;
-    if (lf_field(fields, kSource) == "adsb_icao") {
+// Only ADS-B data carries a true heading worth using; a negative or NaN one stays unknown.
+StepEnd lf_readTrueHeading(LineReading& line) {
+    PositionSample& sample = line.sample;
+    if (line.field(kSource) == "adsb_icao") {
         double heading = 0.0;
-        if (!lf_readFinite(lf_field(fields, kTrueHeading), heading)) {
+        if (!lf_readFinite(line.field(kTrueHeading), heading)) {
             return lf_bad(745, kTrueHeading);
         }
         if (heading > 360.0) {
@@ -228,109 +268,140 @@ LineOutcome lf_processLine(std::span<const std::string_view> fields, TrafficLine
         }
     }
     sample.hasTrueHeading = sample.trueHeading.has_value();
+    return kGoOn;
+}
 
-    // 9. Hex id.
-    std::uint32_t hexId = 0;
-    if (!lf_readHexId(lf_field(fields, kHexId), hexId)) {
+// Keys of 10000 and below belong to the static aircraft.
+StepEnd lf_checkHexId(LineReading& line) {
+    if (!lf_readHexId(line.field(kHexId), line.hexId)) {
         return lf_bad(640, kHexId);
     }
-    if (hexId <= 10000U) {
+    if (line.hexId <= 10000U) {
         return lf_dropped(LineResult::HexIdTooLow);
     }
+    return kGoOn;
+}
 
-    // 10. Ground speed.
-    if (!lf_readFinite(lf_field(fields, kGroundSpeed), sample.groundSpeed)) {
+StepEnd lf_readGroundSpeed(LineReading& line) {
+    if (!lf_readFinite(line.field(kGroundSpeed), line.sample.groundSpeed)) {
         return lf_bad(747, kGroundSpeed);
     }
+    return kGoOn;
+}
 
-    // 11. Callsign.
-    std::string_view callsign = lf_nullAsEmpty(rawCallsign);
+// Tows and the blocked callsign are dropped; a callsign with "@" is no callsign; without registration and
+// callsign the aircraft has no identity.
+StepEnd lf_checkCallsignAndIdentity(LineReading& line) {
+    std::string_view callsign = lf_nullAsEmpty(line.field(kCallsign));
     if (callsign.starts_with("TOW ")) {
         return lf_dropped(LineResult::TowCallsign);
     }
     if (callsign.find('@') != std::string_view::npos) {
         callsign = {};
     }
+    line.callsign = callsign;
     if (callsign == "ERARMTR0") {
         return lf_dropped(LineResult::BlockedCallsign);
     }
-    if (registration.empty() && callsign.empty()) {
+    if (line.registration.empty() && callsign.empty()) {
         return lf_dropped(LineResult::NoIdentity);
     }
+    return kGoOn;
+}
 
-    // 12. Altitude and the ground test. NaN and minus infinity count as on the ground; plus infinity is
-    // not an altitude at all.
+// NaN and minus infinity count as on the ground; plus infinity is not an altitude at all.
+StepEnd lf_readAltitudeWithGroundTest(LineReading& line, const TrafficLineState& reader) {
     double altitude = 0.0;
-    if (!lf_readDouble(lf_field(fields, kAltitude), altitude) ||
+    if (!lf_readDouble(line.field(kAltitude), altitude) ||
         altitude == std::numeric_limits<double>::infinity()) {
         return lf_bad(641, kAltitude);
     }
-    altitude = lf_groundTest(altitude, sample.groundSpeed, reader.referenceAltitude());
-    sample.altitude = altitude;
-    sample.airborne = altitude != 0.0;
+    altitude = lf_groundTest(altitude, line.sample.groundSpeed, reader.referenceAltitude());
+    line.sample.altitude = altitude;
+    line.sample.airborne = altitude != 0.0;
+    return kGoOn;
+}
 
-    // 13, 14. Near the park airport only.
+// Near the park airport only: not high above it while the radius is 10 nm, on the ground within 5 nm.
+StepEnd lf_checkNearParkAirport(const LineReading& line) {
     const ParkAirportState::FilterView park = g_parkAirport.filterView();
-    if (sample.airborne) {
+    if (line.sample.airborne) {
         if (g_autoRangeTen.load(std::memory_order_relaxed) &&
             g_parkAirportLoaded.load(std::memory_order_relaxed) &&
-            altitude - park.elevationFt > kMaxAboveParkAirportFt) {
+            line.sample.altitude - park.elevationFt > kMaxAboveParkAirportFt) {
             return lf_dropped(LineResult::HighAboveParkAirport);
         }
-    } else if (!park.isSet || gf_distanceNm(position, park.position) > kParkAirportRangeNm) {
+    } else if (!park.isSet || gf_distanceNm(line.position, park.position) > kParkAirportRangeNm) {
         return lf_dropped(LineResult::GroundAwayFromPark);
     }
+    return kGoOn;
+}
 
-    // 15. Track; a missing or 0 track takes the true heading.
-    const std::string_view trackText = lf_field(fields, kTrack);
+// A missing or 0 track takes the true heading.
+StepEnd lf_readTrack(LineReading& line) {
+    PositionSample& sample = line.sample;
+    const std::string_view trackText = line.field(kTrack);
     if (!trackText.empty() && !lf_readFinite(trackText, sample.track)) {
         return lf_bad(648, kTrack);
     }
     if (sample.track == 0.0 && sample.trueHeading) {
         sample.track = *sample.trueHeading * k180OverPi;
     }
+    return kGoOn;
+}
 
-    // 16. Vertical speed.
-    if (!lf_readFinite(lf_field(fields, kVerticalSpeed), sample.verticalSpeed)) {
+StepEnd lf_readVerticalSpeed(LineReading& line) {
+    if (!lf_readFinite(line.field(kVerticalSpeed), line.sample.verticalSpeed)) {
         return lf_bad(748, kVerticalSpeed);
     }
+    return kGoOn;
+}
 
-    // 17.
-    const std::string_view origin = lf_nullAsEmpty(lf_field(fields, kOrigin));
-    const std::string_view destination = lf_nullAsEmpty(lf_field(fields, kDestination));
+void lf_readOriginAndDestination(LineReading& line) {
+    line.origin = lf_nullAsEmpty(line.field(kOrigin));
+    line.destination = lf_nullAsEmpty(line.field(kDestination));
+}
 
-    // 18. Bank, for airborne lines only; -1 and 0 mean unknown.
-    if (sample.airborne) {
+// Read for airborne lines only; -1 and 0 mean unknown.
+StepEnd lf_readBank(LineReading& line) {
+    if (line.sample.airborne) {
         double roll = 0.0;
-        if (!lf_readFinite(lf_field(fields, kRoll), roll)) {
+        if (!lf_readFinite(line.field(kRoll), roll)) {
             return lf_bad(750, kRoll);
         }
         if (roll != -1.0 && roll != 0.0) {
-            sample.bank = -roll * kPiOver180;
+            line.sample.bank = -roll * kPiOver180;
         }
     }
+    return kGoOn;
+}
 
-    // 19. True airspeed; -1 means unknown.
-    if (!lf_readFinite(lf_field(fields, kTrueAirspeed), sample.trueAirspeed)) {
+// -1 means unknown and takes a default by the altitude after the ground test.
+StepEnd lf_readTrueAirspeed(LineReading& line) {
+    PositionSample& sample = line.sample;
+    if (!lf_readFinite(line.field(kTrueAirspeed), sample.trueAirspeed)) {
         return lf_bad(691, kTrueAirspeed);
     }
     if (sample.trueAirspeed == -1.0) {
-        sample.trueAirspeed = lf_defaultTrueAirspeed(altitude);
+        sample.trueAirspeed = lf_defaultTrueAirspeed(sample.altitude);
     }
+    return kGoOn;
+}
 
-    // 20. The report.
-    sample.lat = lat;
-    sample.lon = lon;
-    sample.stationary = false;
+// The acceptance test and the append under one lock; the strings of the report are moved in.
+LineOutcome lf_queueReport(LineReading& line) {
+    line.sample.lat = line.position.latitude;
+    line.sample.lon = line.position.longitude;
+    line.sample.stationary = false;
     TrafficReport report;
-    report.type.assign(type);
-    report.origin.assign(origin);
-    report.destination.assign(destination);
-    report.callsign.assign(callsign);
-    report.registration.assign(registration);
-    report.sample = std::move(sample);
-    report.reportTime = timestamp;
-    report.hexId = hexId;
+    report.type.assign(line.type);
+    report.origin.assign(line.origin);
+    report.destination.assign(line.destination);
+    report.callsign.assign(line.callsign);
+    report.registration.assign(line.registration);
+    report.sample = std::move(line.sample);
+    report.reportTime = line.timestamp;
+    report.hexId = line.hexId;
 
     LineResult result = LineResult::Accepted;
     {
@@ -351,6 +422,59 @@ LineOutcome lf_processLine(std::span<const std::string_view> fields, TrafficLine
         lf_logQueueFull();
     }
     return lf_dropped(result);
+}
+
+// The steps in their order; the first that ends the line gives the outcome.
+LineOutcome lf_processLine(std::span<const std::string_view> fields, TrafficLineState& reader) {
+    LineReading line(fields);
+    if (const StepEnd end = lf_storeTimestamp(line, reader)) {
+        return *end;
+    }
+    if (const StepEnd end = lf_checkRegistrationAndFlag(line)) {
+        return *end;
+    }
+    if (const StepEnd end = lf_checkPosition(line)) {
+        return *end;
+    }
+    if (const StepEnd end = lf_checkWithinRadius(line, reader)) {
+        return *end;
+    }
+    lf_offerRenewalCallsign(line, reader);
+    if (const StepEnd end = lf_checkTypeAndCategory(line)) {
+        return *end;
+    }
+    if (const StepEnd end = lf_readTrueHeading(line)) {
+        return *end;
+    }
+    if (const StepEnd end = lf_checkHexId(line)) {
+        return *end;
+    }
+    if (const StepEnd end = lf_readGroundSpeed(line)) {
+        return *end;
+    }
+    if (const StepEnd end = lf_checkCallsignAndIdentity(line)) {
+        return *end;
+    }
+    if (const StepEnd end = lf_readAltitudeWithGroundTest(line, reader)) {
+        return *end;
+    }
+    if (const StepEnd end = lf_checkNearParkAirport(line)) {
+        return *end;
+    }
+    if (const StepEnd end = lf_readTrack(line)) {
+        return *end;
+    }
+    if (const StepEnd end = lf_readVerticalSpeed(line)) {
+        return *end;
+    }
+    lf_readOriginAndDestination(line);
+    if (const StepEnd end = lf_readBank(line)) {
+        return *end;
+    }
+    if (const StepEnd end = lf_readTrueAirspeed(line)) {
+        return *end;
+    }
+    return lf_queueReport(line);
 }
 
 }  // namespace

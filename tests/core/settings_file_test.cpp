@@ -246,6 +246,20 @@ TEST_F(SettingsFile, MissingSettingsAreAddedAtTheEndWithTheirDefaults) {
     EXPECT_THAT(lines, Contains(kClosingBanner));
 }
 
+// A file that loads but has no "parameters" element: every setting takes its default, and nothing is
+// added, since a missing setting goes only into that element.
+TEST_F(SettingsFile, FileWithoutParametersElementGetsNothingAdded) {
+    writeSettings("<?xml version=\"1.0\"?>\n<other/>\n");
+    LATERAL_RANGE.set(77);
+    read();
+    EXPECT_EQ(LATERAL_RANGE.value(), 40);
+    EXPECT_TRUE(fileElements().empty());
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(file().c_str()));
+    EXPECT_TRUE(doc.child("other"));
+    EXPECT_THAT(logLines(), Contains(fmt::format("from \"{}\"", g_parametersXmlPath)));
+}
+
 struct BoolCase {
     const char* name;
     const char* element;  // the value part of the element

@@ -46,6 +46,22 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"LongDottedLine", std::string(100000, '1') + ".2.3", {}}),
     test::CaseName{});
 
+// The dotted form: three digit runs parted by any one character but a line break; a separator may be a
+// digit, and then the major run takes what it can before the minor run.
+INSTANTIATE_TEST_SUITE_P(
+    DottedForms, ParseVersion,
+    ::testing::Values(ParseCase{"AllDigits", "12345", {1, 3, 5}},
+                      ParseCase{"AllDigitsLonger", "1234567", {123, 5, 7}},
+                      ParseCase{"TooFewDigits", "1234", {}}, ParseCase{"OneDotFirst", "1.234", {1, 2, 4}},
+                      ParseCase{"OneDotLast", "123.4", {1, 3, 4}},
+                      ParseCase{"LineBreakSeparator", "10\n9.3", {}},
+                      ParseCase{"CarriageReturnSeparator", "10.9\r3", {}},
+                      ParseCase{"TwoCharacterSeparator", "10..9.3", {}}, ParseCase{"NoPatch", "10.9.", {}},
+                      ParseCase{"NoMajor", ".9.3", {}}, ParseCase{"LeadingZeros", "010.09.003", {10, 9, 3}},
+                      // No length limit: a long text is read as a short one.
+                      ParseCase{"LongLeadingZeros", std::string(100, '0') + "10.9.3", {10, 9, 3}}),
+    test::CaseName{});
+
 TEST(Version, ComparesFieldByFieldAndPrints) {
     EXPECT_LT((Version{10, 9, 3}), (Version{10, 9, 4}));
     EXPECT_LT((Version{10, 9, 9}), (Version{10, 10, 0}));

@@ -254,6 +254,35 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"AcceptanceOff", {}, R::NotAccepted, 0, Park::None, false, true}),
     test::CaseName{});
 
+// A line that breaks two rules ends at the earlier one, so that no two rules can swap places unseen.
+INSTANTIATE_TEST_SUITE_P(
+    RuleOrder, LineRules,
+    ::testing::Values(
+        LineCase{"TimestampBeforeRegistration", {{14, "t"}, {11, "null"}, {15, "F"}}, R::BadField, 741},
+        LineCase{"RegistrationBeforePosition", {{11, "null"}, {15, "F"}, {2, "x"}}, R::NoRegistrationF},
+        LineCase{"LatitudeBeforeLongitude", {{2, "x"}, {3, "x"}}, R::BadField, 742},
+        LineCase{"RadiusBeforeKind", {{2, "52.2"}, {28, "B1"}}, R::OutsideRadius},
+        LineCase{"KindBeforeTrueHeading", {{28, "B1"}, {17, "adsb_icao"}, {25, "x"}}, R::UnwantedKind},
+        LineCase{"TrueHeadingBeforeHexId", {{17, "adsb_icao"}, {25, "361"}, {1, "x"}}, R::BadField, 746},
+        LineCase{"HexIdBeforeGroundSpeed", {{1, "10000"}, {8, "x"}}, R::HexIdTooLow},
+        LineCase{"GroundSpeedBeforeCallsign", {{8, "x"}, {9, "TOW 1"}}, R::BadField, 747},
+        LineCase{"TowBeforeAtClearsTheCallsign", {{9, "TOW @1"}}, R::TowCallsign},
+        LineCase{"BlockedCallsignBeforeIdentity", {{9, "ERARMTR0"}, {11, "null"}}, R::BlockedCallsign},
+        LineCase{"IdentityBeforeAltitude", {{9, "null"}, {11, "null"}, {4, "x"}}, R::NoIdentity},
+        LineCase{"AltitudeBeforeTrack", {{4, "x"}, {7, "x"}}, R::BadField, 641},
+        LineCase{"HighAboveAirportBeforeTrack",
+                 {{4, "3101"}, {7, "x"}},
+                 R::HighAboveParkAirport,
+                 0,
+                 Park::None,
+                 true},
+        LineCase{"GroundAwayBeforeTrack", {{4, "0"}, {7, "x"}}, R::GroundAwayFromPark},
+        LineCase{"TrackBeforeVerticalSpeed", {{7, "x"}, {5, "x"}}, R::BadField, 648},
+        LineCase{"VerticalSpeedBeforeRoll", {{5, "x"}, {23, "x"}}, R::BadField, 748},
+        LineCase{"RollBeforeTrueAirspeed", {{23, "x"}, {20, "x"}}, R::BadField, 750},
+        LineCase{"TrueAirspeedBeforeAcceptance", {{20, "x"}}, R::BadField, 691, Park::None, false, true}),
+    test::CaseName{});
+
 // ---- short lines -------------------------------------------------------------------------------------
 
 TEST_F(TrafficLineTest, ShortLineReadsItsMissingFieldsAsEmpty) {
