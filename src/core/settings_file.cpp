@@ -36,6 +36,26 @@ bool lf_loadParametersFile(pugi::xml_document& doc, const std::string& path) {
     return gf_loadXmlFile(doc, path);
 }
 
+// A settings file that is there but cannot be read is the user's settings all the same: it is kept as
+// "<file>.bad" (replacing an older one) before a new file takes its name. False when it stays where it is,
+// so that nothing may be written over it.
+bool lf_keepUnreadableFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+        return true;
+    }
+    const std::string kept = path + ".bad";
+    std::filesystem::remove(kept, ec);
+    std::filesystem::rename(path, kept, ec);
+    if (ec) {
+        gf_writeLogWarning(fmt::format("{} cannot be read and cannot be kept as {}: {}; it is not replaced",
+                                       path, kept, ec.message()));
+        return false;
+    }
+    gf_writeLogWarning(fmt::format("{} cannot be read, kept as {}", path, kept));
+    return true;
+}
+
 // The application-data folder may not exist yet at the very first start.
 void lf_ensureParentFolder(const std::string& path) {
     std::error_code ignored;  // a folder that cannot be made shows up as a failed save
@@ -87,6 +107,10 @@ void lf_saveOneParameter(const std::string& name, const std::string& valueText) 
             lf_appendParameter(parameters, name, valueText);
         }
     } else {
+        // A document that failed to load is empty.
+        if (!doc.first_child() && !lf_keepUnreadableFile(path)) {
+            return;
+        }
         parameters = doc.append_child(kParametersElement);
         lf_appendParameter(parameters, name, valueText);
     }
@@ -336,7 +360,11 @@ void lf_readOrCreateFile(const ParameterLists& lists) {
     if (lf_loadParametersFile(doc, path)) {
         lf_readStoredValues(doc, path, lists);
     } else {
+        const bool keptAside = lf_keepUnreadableFile(path);
         lf_takeDefaults(doc, path, lists);
+        if (!keptAside) {
+            return;  // the defaults hold for this run; the file stays as it was
+        }
     }
     gf_reportXmlSave(doc, path);
 }

@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "core/log.h"
+
 namespace orv {
 
 ParkingCallsignCollector g_renewalCallsigns;
@@ -10,6 +14,7 @@ void ParkingCallsignCollector::start() {
     {
         const std::lock_guard lock(m_mutex);
         m_callsigns.clear();
+        m_fullLogged = false;
     }
     m_collect.exchange(true);
 }
@@ -26,11 +31,22 @@ void ParkingCallsignCollector::clear() {
 }
 
 void ParkingCallsignCollector::offer(std::string_view callsign) {
-    const std::lock_guard lock(m_mutex);
-    // Checked again under the lock, so that nothing slips in after take() has handed the set over.
-    if (m_collect.load(std::memory_order_relaxed) && !m_callsigns.contains(callsign)) {
-        m_callsigns.emplace(callsign);
+    {
+        const std::lock_guard lock(m_mutex);
+        // Checked again under the lock, so that nothing slips in after take() has handed the set over.
+        if (!m_collect.load(std::memory_order_relaxed) || m_callsigns.contains(callsign)) {
+            return;
+        }
+        if (m_callsigns.size() < kMaxCallsigns) {
+            m_callsigns.emplace(callsign);
+            return;
+        }
+        if (std::exchange(m_fullLogged, true)) {
+            return;
+        }
     }
+    gf_writeLogWarning(fmt::format("more than {} callsigns for the parking renewal: the others are left out",
+                                   kMaxCallsigns));
 }
 
 std::set<std::string, std::less<>> ParkingCallsignCollector::snapshot() const {

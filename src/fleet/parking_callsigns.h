@@ -1,6 +1,7 @@
 #pragma once
 // The callsigns that RealTraffic reports during the first step of a parking renewal.
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -14,6 +15,10 @@ namespace orv {
 // traffic reader offers the callsigns of its lines. Thread-safe.
 class ParkingCallsignCollector {
   public:
+    // Beyond this many callsigns new ones are left out (a flood of made-up callsigns cannot grow the set
+    // without end); the first one left out in a collection is logged.
+    static constexpr std::size_t kMaxCallsigns = 10000;
+
     // Empties the set and starts collecting.
     void start();
     // Stops collecting and hands over the set, leaving it empty.
@@ -28,8 +33,9 @@ class ParkingCallsignCollector {
 
   private:
     std::atomic<bool> m_collect{false};
-    mutable std::mutex m_mutex;  // guards m_callsigns only
+    mutable std::mutex m_mutex;  // guards the two members below
     std::set<std::string, std::less<>> m_callsigns;
+    bool m_fullLogged = false;
 };
 
 // The traffic reader's collection.

@@ -49,7 +49,6 @@ enum Field : std::size_t {
     kEmitterCategory = 28,
 };
 
-constexpr double kPiOver180 = 0.017453292519943295;
 constexpr double k180OverPi = 57.29577951308232;
 constexpr std::size_t kMaxRegistration = 12;
 constexpr std::size_t kMaxType = 4;
@@ -211,7 +210,7 @@ StepEnd lf_checkPosition(LineReading& line) {
     }
     // Written so that NaN fails every bound.
     const bool inRange = lat >= -90.0 && lat <= 90.0 && lon >= -180.0 && lon <= 180.0;
-    if (!inRange || (lat >= 0.0 && lat <= 0.0009 && lon >= 0.0 && lon <= 0.05)) {
+    if (!inRange || gf_inNoFlightBox(lat, lon)) {
         return lf_bad(744, kLat);
     }
     line.position = {lat, lon};
@@ -254,8 +253,9 @@ StepEnd lf_checkTypeAndCategory(LineReading& line) {
 StepEnd lf_readTrueHeading(LineReading& line) {
     PositionSample& sample = line.sample;
     if (line.field(kSource) == "adsb_icao") {
+        // NaN and negative values (-inf too) leave the heading empty; above 360 (+inf too) is a bad field.
         double heading = 0.0;
-        if (!lf_readFinite(line.field(kTrueHeading), heading)) {
+        if (!lf_readDouble(line.field(kTrueHeading), heading)) {
             return lf_bad(745, kTrueHeading);
         }
         if (heading > 360.0) {
@@ -264,7 +264,7 @@ StepEnd lf_readTrueHeading(LineReading& line) {
         if (heading == 0.0) {
             sample.trueHeading = kTwoPi;
         } else if (heading > 0.0) {
-            sample.trueHeading = heading * kPiOver180;
+            sample.trueHeading = heading * kDegreesToRadians;
         }
     }
     sample.hasTrueHeading = sample.trueHeading.has_value();
@@ -370,7 +370,7 @@ StepEnd lf_readBank(LineReading& line) {
             return lf_bad(750, kRoll);
         }
         if (roll != -1.0 && roll != 0.0) {
-            line.sample.bank = -roll * kPiOver180;
+            line.sample.bank = -roll * kDegreesToRadians;
         }
     }
     return kGoOn;

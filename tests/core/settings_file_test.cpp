@@ -185,6 +185,13 @@ TEST_P(UnloadableFile, IsReplacedByEveryStoredSettingAtItsDefault) {
     auto at = std::find(lines.begin(), lines.end(), kOpeningBanner);
     ASSERT_NE(at, lines.end());
     EXPECT_EQ(*(at - 1), "");
+    if (GetParam().content) {
+        // The user's file is kept aside, never silently lost.
+        EXPECT_EQ(*++at, fmt::format("===> {} cannot be read, kept as {}.bad", path, path));
+        EXPECT_EQ(test::readFile(path + ".bad"), *GetParam().content);
+    } else {
+        EXPECT_FALSE(fs::exists(path + ".bad"));
+    }
     EXPECT_EQ(*(at + 1), path + " not found, default values taken:");
     EXPECT_EQ(*(at + 2), "RANDOM=true");
     EXPECT_THAT(lines, Contains("LATERAL_RANGE=40"));
@@ -205,6 +212,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnloadableFile,
                                                           "<parameters><parameter name=\"LOG\" "
                                                           "value=\"false\"/>"}),
                          test::CaseName{});
+
+TEST_F(SettingsFile, AnUnreadableFileThatCannotBeKeptAsideIsNotReplaced) {
+    writeSettings("this is no xml");
+    fs::create_directory(file().string() + ".bad");  // in the way of the kept copy
+    test::writeFile(file().string() + ".bad/x", "");
+    read();
+    EXPECT_EQ(test::readFile(file()), "this is no xml");
+    EXPECT_EQ(LATERAL_RANGE.value(), 40);  // the defaults hold for this run
+    MAX_LIVE.set(12);
+    MAX_LIVE.save();  // a single save does not replace it either
+    EXPECT_EQ(test::readFile(file()), "this is no xml");
+}
 
 TEST_F(SettingsFile, MissingFolderIsCreatedAtTheFirstStart) {
     ASSERT_FALSE(fs::exists(file().parent_path()));

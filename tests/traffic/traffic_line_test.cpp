@@ -197,8 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"TypeZero", {{10, "0"}}, R::UnwantedKind},
         // 8. true heading
         LineCase{"HeadingUnreadable", {{17, "adsb_icao"}, {25, "x"}}, R::BadField, 745},
-        LineCase{"HeadingNaN", {{17, "adsb_icao"}, {25, "nan"}}, R::BadField, 745},
-        LineCase{"HeadingInfinite", {{17, "adsb_icao"}, {25, "inf"}}, R::BadField, 745},
+        LineCase{"HeadingInfinite", {{17, "adsb_icao"}, {25, "inf"}}, R::BadField, 746},
         LineCase{"HeadingAbove360", {{17, "adsb_icao"}, {25, "361"}}, R::BadField, 746},
         LineCase{"HeadingNegativeKept", {{17, "adsb_icao"}, {25, "-5"}}, R::Accepted},
         LineCase{"HeadingNotReadWithoutAdsbIcao", {{25, "x"}}, R::Accepted},
@@ -353,10 +352,13 @@ TEST_F(TrafficLineTest, TrueHeadingAndTrack) {
     r = single({{17, "adsb_icao"}, {25, "90"}, {7, "85"}});
     EXPECT_EQ(r.sample.track, 85.0);
 
-    r = single({{17, "adsb_icao"}, {25, "-5"}, {7, "0"}});
-    EXPECT_FALSE(r.sample.trueHeading.has_value());
-    EXPECT_FALSE(r.sample.hasTrueHeading);
-    EXPECT_EQ(r.sample.track, 0.0);
+    // Negative and NaN headings (minus infinity too) are no heading; the line goes on.
+    for (const char* heading : {"-5", "nan", "-nan", "-inf"}) {
+        r = single({{17, "adsb_icao"}, {25, heading}, {7, "0"}});
+        EXPECT_FALSE(r.sample.trueHeading.has_value()) << heading;
+        EXPECT_FALSE(r.sample.hasTrueHeading) << heading;
+        EXPECT_EQ(r.sample.track, 0.0) << heading;
+    }
 }
 
 TEST_F(TrafficLineTest, BankIsMinusTheRoll) {
