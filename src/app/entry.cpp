@@ -29,8 +29,16 @@ constexpr std::chrono::seconds kExitThreadWait{2};
 
 int wWinMain() {
     platform::SingleInstance instance;
-    if (!instance.acquire()) {
-        return -1;
+    switch (instance.acquire()) {
+        case platform::SingleInstance::Result::acquired:
+            break;
+        case platform::SingleInstance::Result::heldByAnother:
+            return -1;
+        case platform::SingleInstance::Result::failed:
+            // Without the lock a second copy could run beside this one: better not to start at all.
+            std::cerr << "Velmora_P3D cannot make sure that it runs only once, and does not start:\n"
+                      << instance.failure();
+            return 1;
     }
     try {
         gf_startLog();

@@ -35,7 +35,7 @@ class SecondInstanceTest : public ::testing::Test {
 
 TEST_F(SecondInstanceTest, EndsWithMinusOneAndLeavesTheRunningInstanceAndItsLogAlone) {
     platform::SingleInstance running;
-    ASSERT_TRUE(running.acquire());
+    ASSERT_EQ(running.acquire(), platform::SingleInstance::Result::acquired);
     writeFile("Log.txt", "the running instance's log\n");
 
     EXPECT_EQ(wWinMain(), -1);
@@ -44,7 +44,7 @@ TEST_F(SecondInstanceTest, EndsWithMinusOneAndLeavesTheRunningInstanceAndItsLogA
     EXPECT_FALSE(std::filesystem::exists("Log0.txt"));
     // The first instance still holds its lock.
     platform::SingleInstance third;
-    EXPECT_FALSE(third.acquire());
+    EXPECT_EQ(third.acquire(), platform::SingleInstance::Result::heldByAnother);
 }
 
 }  // namespace

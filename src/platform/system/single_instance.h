@@ -1,30 +1,45 @@
 #pragma once
 // One running program per user: a lock on a file that the system releases when the process ends, however
-// it ends. The file is "Velmora_P3D-<uid>.lock" in $XDG_RUNTIME_DIR (the user's own folder), else in /tmp.
+// it ends. The file is "Velmora_P3D-<uid>.lock" in $XDG_RUNTIME_DIR (the user's own folder); when that
+// cannot be used, in the user's application-data folder. Never in a folder that other users share: there
+// another user could hold the lock and keep this user's program from starting.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace orv::platform {
 
 class SingleInstance {
   public:
-    // The default lock file of this user.
+    enum class Result {
+        acquired,       // this object holds the lock
+        heldByAnother,  // another process of this user runs the program
+        failed,         // no lock could be made anywhere; failure() says why
+    };
+
+    // The lock files of this user, in the order they are tried.
     SingleInstance();
-    explicit SingleInstance(std::filesystem::path lockFile);
+    explicit SingleInstance(std::vector<std::filesystem::path> candidates);
     ~SingleInstance();  // releases the lock
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // False when another process holds the lock. True when this object holds it now, and also when no lock
-    // file can be made at all: then nothing can tell, and the program runs as it would without the check.
-    bool acquire();
-    [[nodiscard]] const std::filesystem::path& lockFile() const { return m_lockFile; }
+    // Tries the lock files in order: the first that can be opened and locked is held; one that another
+    // process holds ends the search. The holder asking again gets `acquired`.
+    Result acquire();
+    // The lock file held; empty while none is.
+    [[nodiscard]] const std::filesystem::path& lockFile() const { return m_held; }
+    // Why each lock file could not be used, one line each, after `failed`.
+    [[nodiscard]] const std::string& failure() const { return m_failure; }
 
   private:
-    std::filesystem::path m_lockFile;
+    std::vector<std::filesystem::path> m_candidates;
+    std::filesystem::path m_held;
+    std::string m_failure;
     int m_fd = -1;
 };
 
-// <$XDG_RUNTIME_DIR or /tmp>/Velmora_P3D-<uid>.lock
-[[nodiscard]] std::filesystem::path defaultSingleInstanceLockFile();
+// The lock files of this user: in $XDG_RUNTIME_DIR when it is set, then in the application-data folder.
+[[nodiscard]] std::vector<std::filesystem::path> defaultSingleInstanceLockFiles();
 
 }  // namespace orv::platform
