@@ -1,6 +1,7 @@
 #include "core/version.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -87,8 +88,8 @@ std::int32_t lf_int32Digits(std::string_view digits) {
     return value;
 }
 
-// An integer member that fits an int32; anything else throws, so the reading ends there instead of
-// narrowing a large number into a different version.
+// The integer value of a number member (a fraction is cut toward zero) when it fits an int32; anything else
+// throws, so the reading ends there instead of narrowing a large number into a different version.
 std::int32_t lf_int32Member(const nlohmann::json& object, const char* name) {
     const nlohmann::json& value = object.at(name);
     if (value.is_number_integer() && !value.is_number_unsigned()) {
@@ -100,6 +101,13 @@ std::int32_t lf_int32Member(const nlohmann::json& object, const char* name) {
     } else if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
         if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+            return static_cast<std::int32_t>(number);
+        }
+    } else if (value.is_number_float()) {
+        const double number = std::trunc(value.get<double>());
+        // Written so that NaN fails both bounds.
+        if (number >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
+            number <= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
             return static_cast<std::int32_t>(number);
         }
     } else {

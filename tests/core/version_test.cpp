@@ -40,7 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
             "JsonMinorBeyondUint64", R"({"major":10,"minor":99999999999999999999,"patch":1})", {10, 0, 0}},
         ParseCase{"JsonNegativeBeyondInt32", R"({"major":-2147483649,"minor":1,"patch":1})", {}},
         ParseCase{"JsonMinorText", R"({"major":10,"minor":"9","patch":1})", {10, 0, 0}},
-        ParseCase{"JsonMinorFraction", R"({"major":10,"minor":9.5,"patch":1})", {10, 0, 0}},
+        // A number with a fraction counts by its integer value.
+        ParseCase{"JsonMinorFraction", R"({"major":10,"minor":9.9,"patch":1})", {10, 9, 1}},
+        ParseCase{"JsonNegativeFraction", R"({"major":10,"minor":-0.5,"patch":-1.5})", {10, 0, -1}},
+        ParseCase{"JsonFractionBeyondInt32", R"({"major":10,"minor":2147483648.5,"patch":1})", {10, 0, 0}},
+        ParseCase{"JsonExponent", R"({"major":1e1,"minor":9,"patch":4})", {10, 9, 4}},
         ParseCase{"JsonPatchMissing", R"({"major":10,"minor":9})", {10, 9, 0}},
         ParseCase{"JsonArray", "[10,9,3]", {}}, ParseCase{"LongLine", std::string(200000, '1'), {}},
         ParseCase{"LongDottedLine", std::string(100000, '1') + ".2.3", {}}),
