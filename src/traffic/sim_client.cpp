@@ -58,6 +58,9 @@ constexpr int kRestartAfterEventSeconds = 30;
 constexpr std::chrono::seconds kOpenRetry{1};
 constexpr std::chrono::milliseconds kDispatchPause{1};
 
+// Set by tests while no SimClient thread runs.
+std::function<void()> g_dispatchProbe;
+
 // SimClient thread only (reset only once it has ended).
 double g_prevUserLat = 0.0;
 double g_prevUserLon = 0.0;
@@ -532,7 +535,14 @@ std::int64_t gf_simTimeFromZulu(std::int64_t year, std::int64_t dayOfYear, std::
            std::clamp(secondsOfDay, -kMaxSeconds, kMaxSeconds);
 }
 
+void gf_setDispatchProbeForTests(std::function<void()> probe) {
+    g_dispatchProbe = std::move(probe);
+}
+
 void lf_dispatchProc(const sc::Recv& message, void* /*context*/) {
+    if (g_dispatchProbe) {
+        g_dispatchProbe();
+    }
     switch (message.id) {
         case sc::RecvId::exception:
             lf_onSimException(lf_as<sc::RecvException>(message));

@@ -10,6 +10,7 @@
 // list, the engine's user block) it reaches through gf_postToOwner.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -40,6 +41,9 @@ std::int64_t gf_simTimeFromZulu(std::int64_t year, std::int64_t dayOfYear, std::
 void SimClient(std::stop_token stop);
 // The procedure handed to SimConnect_CallDispatch.
 void lf_dispatchProc(const platform::simconnect::Recv& message, void* context);
+// Tests: runs before every message the procedure handles, so that a test can make a handler throw; an empty
+// function removes it.
+void gf_setDispatchProbeForTests(std::function<void()> probe);
 // Clears the definitions and closes the connection; unless an exit is under way, asks for one (SIM WAS
 // CLOSED). SimClient thread, outside the dispatch.
 void lf_closeSimConnect();

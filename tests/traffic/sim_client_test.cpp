@@ -16,6 +16,7 @@
 
 #include "airports/services.h"
 #include "core/day_slot.h"
+#include "core/errors.h"
 #include "core/owner_queue.h"
 #include "core/settings.h"
 #include "fleet/engine_messages.h"
@@ -60,6 +61,7 @@ class SimClientTest : public TrafficTest {
         m_sim.reset();
         sc::setServerSocketPath({});
         g_rtTimeExchange = false;
+        gf_setDispatchProbeForTests({});
         TrafficTest::TearDown();
     }
 
@@ -220,8 +222,10 @@ TEST_P(SimClientOpenTest, OnlyThePrepar3dFoundAtStartIsAccepted) {
     ASSERT_TRUE(eventually([] { return !errorText().empty(); }));
     EXPECT_EQ(errorText(), c.error);
     EXPECT_EQ(ALL_INSTALL_PATH.isEnabled(), c.error.find("wrong P3D") != std::string::npos);
-    // The thread has ended with its connection open: nothing more is read, no exit is asked for.
-    std::this_thread::sleep_for(100ms);
+    // The thread has ended with its connection open: nothing more is read, no exit is asked for. A flight
+    // that runs now is not seen.
+    onSim([](Simulator& s) { s.setFlightRunning(true); });
+    std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(g_simRunning);
     EXPECT_TRUE(g_mainWindow.simConnected);
     EXPECT_EQ(clientCount(), 1u);
@@ -274,6 +278,48 @@ TEST_F(SimClientTest, QuitClearsTheRunningStateOnly) {
     EXPECT_FALSE(g_exiting);
     EXPECT_TRUE(exits().empty());
 }
+
+// A handler that throws ends the thread; what it throws decides what happens to the connection.
+struct FailureCase {
+    std::string name;
+    std::function<void()> fault;
+    std::string error;
+    bool closed;  // the connection is closed and an exit with SIM WAS CLOSED is asked for
+};
+
+class SimClientFailureTest : public SimClientTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SimClientFailureTest, AHandlerThatThrowsEndsTheThreadAsWhatItThrowsSays) {
+    const FailureCase& c = GetParam();
+    startConnected();
+    gf_setDispatchProbeForTests(c.fault);  // the next message (a frame) throws
+    ASSERT_TRUE(eventually([] { return !errorText().empty(); }));
+    gf_setDispatchProbeForTests({});
+    EXPECT_EQ(errorText(), c.error);
+    if (c.closed) {
+        EXPECT_TRUE(eventually([this] { return clientCount() == 0U; }));
+        EXPECT_FALSE(g_simRunning);
+        EXPECT_FALSE(g_mainWindow.simConnected);
+        EXPECT_EQ(exits(), (std::vector<ShellRecorder::Exit>{{ExitReason::SimWasClosed, 0}}));
+    } else {
+        // The connection stays open and the running state as it was; nothing more is read, so a flight
+        // that stops now is not seen.
+        onSim([](Simulator& s) { s.setFlightRunning(false); });
+        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(g_simRunning);
+        EXPECT_TRUE(g_mainWindow.simConnected);
+        EXPECT_EQ(clientCount(), 1U);
+        EXPECT_TRUE(exits().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SimClientFailureTest,
+    ::testing::Values(FailureCase{"UserError", [] { throw UserErrorException(71, "x"); }, "71: x", false},
+                      FailureCase{"StandardException", [] { throw std::runtime_error("broken"); }, "broken",
+                                  true},
+                      FailureCase{"AnythingElse", [] { throw 7; }, "Exception in SimClient", true}),
+    CaseName{});
 
 TEST_F(SimClientTest, TheThirdFailedRequestAsksForARestart) {
     startConnected();

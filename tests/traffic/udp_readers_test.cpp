@@ -165,6 +165,17 @@ INSTANTIATE_TEST_SUITE_P(
         DatagramCase{"EmptyTextCountsOnly", {std::string("\0abc", 4)}, true, 1, 0}),
     test::CaseName{});
 
+TEST_F(UdpReaders, AZeroByteDatagramIsIgnoredAndTheReaderGoesOn) {
+    const std::uint16_t port = startReader(g_trafficReader, lf_trafficReaderThread);
+    ASSERT_NE(port, 0);
+    const std::int32_t before = g_trafficReader.datagramCount;
+    send(port, "");
+    send(port, trafficLine(1718000000.0));
+    ASSERT_TRUE(eventually([] { return queuedReports() == 1; }));
+    EXPECT_EQ(g_trafficReader.datagramCount - before, 1);  // the empty one was not counted
+    EXPECT_FALSE(g_readerError);
+}
+
 TEST_F(UdpReaders, OverrunIsLoggedWithItsSize) {
     TrafficReader reader;
     reader.handleBytes(std::string(16384, 'x'), true);
