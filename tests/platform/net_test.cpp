@@ -8,6 +8,7 @@
 
 #include "platform/net/tcp_socket.h"
 #include "platform/net/udp_socket.h"
+#include "support/wait.h"
 
 namespace orv::platform::net {
 namespace {
@@ -36,9 +37,9 @@ TEST(Net, ShutdownWakesABlockedAcceptAndABlockedReceive) {
 
     listener.shutdown();
     udp.shutdown();
-    ASSERT_EQ(accepted.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(accepted.wait_for(test::kPatience), std::future_status::ready);
     EXPECT_FALSE(accepted.get());
-    ASSERT_EQ(received.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(received.wait_for(test::kPatience), std::future_status::ready);
     EXPECT_EQ(received.get(), 0);
     // The owner closes afterwards.
     listener.close();

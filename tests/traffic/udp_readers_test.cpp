@@ -211,7 +211,7 @@ TEST_F(UdpReaders, StopWakesTheBlockedReceivesAndANewRunReceivesAgain) {
     std::this_thread::sleep_for(50ms);  // both now wait in their receive
 
     auto stopped = std::async(std::launch::async, [] { gf_stopTrafficReaders(); });
-    ASSERT_EQ(stopped.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(stopped.wait_for(test::kPatience), std::future_status::ready);
     for (auto& thread : m_threads) {
         thread.join();
     }
