@@ -22,6 +22,7 @@
 #include "core/traffic_radius.h"
 #include "liveries/services.h"
 #include "platform/ui/headless/headless_backend.h"
+#include "support/program_fixture.h"
 #include "support/temp_dir.h"
 #include "traffic/services.h"
 
@@ -38,22 +39,20 @@ inline void resetShellState() {
     g_tbloCount = 0;
 }
 
-class WindowTest : public ::testing::Test {
+// The program's start (support/program_fixture.h) with the shell's own hooks in place of the recorder: the
+// exit runs its thread and repaints reach the window.
+class WindowTest : public ProgramTest {
   protected:
     void SetUp() override {
-        gf_setAppDataRoot(m_dir.path() / "appdata");
-        gf_resetAllParametersToDefaults();
+        ProgramTest::SetUp();
         resetShellState();
         gf_installShell();
-        gf_startLog();
     }
 
     void TearDown() override {
         EXPECT_TRUE(gf_waitForExitThreads(std::chrono::seconds(10)));
         gf_detachMainWindow();
-        if (g_logger.isOpen()) {
-            gf_closeLog();
-        }
+        ProgramTest::TearDown();
     }
 
     void createWindow() { ASSERT_TRUE(gf_createMainWindow(m_window, "Velmora_P3D")); }
@@ -77,29 +76,10 @@ class WindowTest : public ::testing::Test {
                   "<?xml version=\"1.0\"?>\n<parameters>" + elements + "</parameters>\n");
     }
 
-    static std::string statusText() {
-        std::lock_guard lock(g_mainWindow.statusMutex);
-        return g_mainWindow.statusText;
-    }
-
-    static std::string errorText() {
-        std::lock_guard lock(g_mainWindow.statusMutex);
-        return g_mainWindow.errorText;
-    }
-
-    // The log so far (it stays open).
-    static std::vector<std::string> logLines() { return readLines(kLogFileName); }
-
-    static bool logHas(const std::string& line) {
-        const std::vector<std::string> lines = logLines();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-
     std::string fieldText(const ParameterControl& control) const {
         return m_window.text(control.controlId());
     }
 
-    TempWorkDir m_dir;
     ui::HeadlessBackend m_window;
 };
 
