@@ -38,7 +38,11 @@ double g_maxHalfWingspanNm = 0.0;
 StringHashMap<std::string> g_modelFixes;
 CodeSet g_simaddonAirports;
 std::vector<ThirdpartyEntry> g_thirdparties;
-StringHashMap<StoredRecord> g_dbaseRecords;
+namespace {
+// Defined before the map that allocates from it, so that it is made before and destroyed after it.
+std::pmr::monotonic_buffer_resource g_recordArena;
+}  // namespace
+DbaseRecordMap g_dbaseRecords(&g_recordArena);
 std::vector<std::string> g_privateShortRegs;
 
 ShortCode::ShortCode(std::string_view text) {
@@ -256,8 +260,14 @@ bool lf_flag(const char* text) {
     return std::string_view("1tTyY").find(text[0]) != std::string_view::npos;
 }
 
+// Empties the map and lets go of its arena; the map is then a new one without a block of its own.
+void lf_clearRecords() {
+    DbaseRecordMap(&g_recordArena).swap(g_dbaseRecords);
+    g_recordArena.release();
+}
+
 void lf_readRecords(const pugi::xml_document& doc) {
-    g_dbaseRecords.clear();
+    lf_clearRecords();
     const pugi::xml_node section = lf_section(doc, "dbase");
     std::vector<pugi::xml_node> items;
     for (const pugi::xml_node node : section.children("db")) {
@@ -310,7 +320,7 @@ void gf_clearDbase() {
     g_maxHalfWingspanNm = 0.0;
     g_modelFixes.clear();
     g_thirdparties.clear();
-    g_dbaseRecords.clear();
+    lf_clearRecords();
     g_privateShortRegs.clear();
 }
 

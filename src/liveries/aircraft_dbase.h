@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory_resource>
 #include <set>
 #include <string>
 #include <string_view>
@@ -68,6 +69,9 @@ using CodeSet = std::set<std::string, std::less<>>;
 using CodeGroups = std::vector<std::vector<std::string>>;
 template <class Value>
 using StringHashMap = std::unordered_map<std::string, Value, StringHash, std::equal_to<>>;
+// The registration map's nodes come from one arena that is let go of as a whole: half a million small
+// blocks are then neither allocated nor freed one by one.
+using DbaseRecordMap = std::pmr::unordered_map<std::string, StoredRecord, StringHash, std::equal_to<>>;
 
 inline constexpr std::size_t kDbaseCategoryCount = 6;
 
@@ -88,7 +92,7 @@ extern double g_maxHalfWingspanNm;               // 0 when the data base has no 
 extern StringHashMap<std::string> g_modelFixes;  // wrong model code -> correct one
 extern CodeSet g_simaddonAirports;
 extern std::vector<ThirdpartyEntry> g_thirdparties;
-extern StringHashMap<StoredRecord> g_dbaseRecords;  // clear registration -> record
+extern DbaseRecordMap g_dbaseRecords;  // clear registration -> record
 // The registrations of at most 4 characters of private records, in file order: the ones a livery title can
 // name.
 extern std::vector<std::string> g_privateShortRegs;
