@@ -44,10 +44,20 @@ void lf_counters(benchmark::State& state, std::size_t registrations) {
     state.counters["MB"] = static_cast<double>(fs::file_size(dbaseFile(registrations))) / 1e6;
 }
 
+// The program reads the data base once, into a process that has not held it before: both measurements start
+// with the last round's tables emptied and its memory handed back, outside the measured time.
+void lf_startAfresh(benchmark::State& state) {
+    state.PauseTiming();
+    orv::gf_clearDbase();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
 void BM_XmlLoadOnly(benchmark::State& state) {
     const auto registrations = static_cast<std::size_t>(state.range(0));
     const fs::path& path = dbaseFile(registrations);
     for (auto _ : state) {
+        lf_startAfresh(state);
         pugi::xml_document doc;
         benchmark::DoNotOptimize(doc.load_file(path.c_str()));
     }
@@ -58,12 +68,7 @@ void BM_ReadDbaseFile(benchmark::State& state) {
     const auto registrations = static_cast<std::size_t>(state.range(0));
     const fs::path& path = dbaseFile(registrations);
     for (auto _ : state) {
-        // The program reads once, into empty tables: emptying the last round's, and handing its many small
-        // blocks back to the allocator, is not part of it.
-        state.PauseTiming();
-        orv::gf_clearDbase();
-        malloc_trim(0);
-        state.ResumeTiming();
+        lf_startAfresh(state);
         orv::gf_readDbaseFile(path);
         benchmark::DoNotOptimize(orv::g_dbaseRecords.size());
     }
