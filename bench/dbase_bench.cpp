@@ -8,6 +8,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include <malloc.h>
 #include <pugixml.hpp>
@@ -21,9 +22,20 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kTypes = 300;
 
-// One file per size, written once per run below the temporary folder.
+// One file per size, written once per run below the temporary folder and removed at the end.
+struct BenchFiles {
+    std::map<std::size_t, fs::path> paths;
+    ~BenchFiles() {
+        for (const auto& [size, path] : paths) {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    }
+};
+
 const fs::path& dbaseFile(std::size_t registrations) {
-    static std::map<std::size_t, fs::path> files;
+    static BenchFiles bench;
+    auto& files = bench.paths;
     auto it = files.find(registrations);
     if (it == files.end()) {
         const fs::path path =
