@@ -1,125 +1,108 @@
 #include "liveries/aircraft_types.h"
 
-#include <algorithm>
 #include <array>
-
-#include "core/geodesy.h"
+#include <utility>
 
 namespace orv {
 
 namespace {
 
-struct TypeEntry {
-    std::string_view type;
+struct CategorySet {
+    const CodeSet* types;
     std::int32_t category;
-    double wingspanM;
 };
 
-// Common types of each category, with their wingspans.
-constexpr std::array<TypeEntry, 23> kTypes = {{
-    {"C172", 0, 11.0}, {"PA28", 0, 10.7}, {"C208", 0, 15.9}, {"A320", 2, 35.8},  {"A321", 2, 35.8},
-    {"B738", 2, 35.8}, {"E190", 2, 28.7}, {"CRJ9", 2, 24.9}, {"AT76", 2, 27.05}, {"DH8D", 2, 28.4},
-    {"B744", 3, 64.4}, {"B77W", 3, 64.8}, {"B789", 3, 60.1}, {"A359", 3, 64.75}, {"A388", 3, 79.75},
-    {"C56X", 1, 17.2}, {"CL60", 1, 19.6}, {"GLF5", 1, 28.5}, {"F16", 4, 9.96},   {"EUFI", 4, 10.95},
-    {"EC35", 5, 10.2}, {"A139", 5, 13.8}, {"H60", 5, 16.4},
+// A type listed in two sections takes the first of this order.
+const std::array<CategorySet, 5> kCategoryOrder = {{
+    {&g_largeTypes, 2},
+    {&g_heavyTypes, 3},
+    {&g_buzjetTypes, 1},
+    {&g_rotorcraftTypes, 5},
+    {&g_highPerfTypes, 4},
 }};
 
-struct RegEntry {
-    std::string_view registration;
-    std::string_view airline;
-    std::string_view type;
-    std::string_view operatorCode;
-    bool cargo;
-};
-
-constexpr std::array<RegEntry, 8> kRegistrations = {{
-    {"D-AIZA", "DLH", "A320", "", false},
-    {"G-EUUA", "BAW", "A320", "", false},
-    {"G-STBA", "BAW", "B77W", "", false},
-    {"PH-BXA", "KLM", "B738", "", false},
-    {"EI-DCL", "RYR", "B738", "", false},
-    {"9H-QAA", "RYR", "B738", "MAY", false},
-    {"N702FD", "FDX", "B77W", "", true},
-    {"N12345", "", "C172", "", false},
-}};
-
-const TypeEntry* lf_findType(std::string_view type) {
-    const auto it =
-        std::find_if(kTypes.begin(), kTypes.end(), [&](const TypeEntry& e) { return e.type == type; });
-    return it == kTypes.end() ? nullptr : &*it;
-}
-
-double lf_halfSpanNm(const TypeEntry& entry) {
-    return entry.wingspanM / 2.0 / kMetresPerNm;
-}
-
-std::array<double, 6> lf_meanHalfSpans() {
-    std::array<double, 6> sums{};
-    std::array<int, 6> counts{};
-    for (const TypeEntry& e : kTypes) {
-        const auto c = static_cast<std::size_t>(e.category);
-        sums[c] += lf_halfSpanNm(e);
-        ++counts[c];
-    }
-    for (std::size_t c = 0; c < sums.size(); ++c) {
-        sums[c] = counts[c] > 0 ? sums[c] / counts[c] : 0.0;
-    }
-    return sums;
-}
-
-double lf_maxHalfSpan() {
-    double largest = 0.0;
-    for (const TypeEntry& e : kTypes) {
-        largest = std::max(largest, lf_halfSpanNm(e));
-    }
-    return largest;
+template <class Field>
+std::string lf_fieldForReg(std::string_view registration, Field field) {
+    std::optional<DbaseRecord> record = gf_dbaseRecordForReg(registration);
+    return record ? std::move((*record).*field) : std::string();
 }
 
 }  // namespace
 
-double g_maxHalfWingspanNm = lf_maxHalfSpan();
-
 std::int32_t gf_aircraftCategory(std::string_view icaoType) {
-    const TypeEntry* entry = lf_findType(icaoType);
-    return entry == nullptr ? 0 : entry->category;
+    if (icaoType.empty()) {
+        return 0;
+    }
+    for (const CategorySet& set : kCategoryOrder) {
+        if (set.types->contains(icaoType)) {
+            return set.category;
+        }
+    }
+    return 0;
 }
 
 bool gf_isKnownAircraft(std::string_view icaoType) {
-    return !icaoType.empty() && lf_findType(icaoType) != nullptr;
+    return !icaoType.empty() && g_knownTypes.contains(icaoType);
+}
+
+bool gf_isKnownAirline(std::string_view airline) {
+    return !airline.empty() && g_icaoAirlines.contains(airline);
 }
 
 double gf_halfWingspanNm(std::string_view icaoType) {
-    if (const TypeEntry* entry = lf_findType(icaoType)) {
-        return lf_halfSpanNm(*entry);
+    const auto it = g_halfWingspans.find(icaoType);
+    if (it != g_halfWingspans.end()) {
+        return it->second;
     }
-    static const std::array<double, 6> means = lf_meanHalfSpans();
-    return means[static_cast<std::size_t>(gf_aircraftCategory(icaoType))];
+    return g_categoryMeanHalfWingspan[static_cast<std::size_t>(gf_aircraftCategory(icaoType))];
 }
 
 std::vector<std::string> gf_regVariants(std::string_view registration) {
     std::string reg(registration);
-    if (reg.size() >= 5 && !reg.starts_with('N') && reg.find('-') == std::string::npos) {
+    if (reg.size() >= 5 && reg.front() != 'N' && reg.find('-') == std::string::npos) {
         return {reg.substr(0, 2) + "-" + reg.substr(2), reg.substr(0, 1) + "-" + reg.substr(1), reg};
     }
     return {reg};
 }
 
-bool gf_findDbaseRecord(std::optional<DbaseRecord>& record, std::string_view spelling) {
-    const auto it = std::find_if(kRegistrations.begin(), kRegistrations.end(),
-                                 [&](const RegEntry& e) { return e.registration == spelling; });
-    if (it == kRegistrations.end()) {
+bool gf_findDbaseRecord(std::string_view spelling, std::optional<DbaseRecord>& record) {
+    const auto it = g_dbaseRecords.find(spelling);
+    if (it == g_dbaseRecords.end()) {
         return false;
     }
-    record = DbaseRecord{std::string(it->airline), std::string(it->type), std::string(it->operatorCode),
-                         it->cargo};
+    record = it->second.record();
     return true;
 }
 
-std::string gf_typeForReg(std::string_view registration) {
+std::optional<DbaseRecord> gf_dbaseRecordForReg(std::string_view registration) {
+    std::optional<DbaseRecord> record;
+    if (registration.empty()) {
+        return record;
+    }
     for (const std::string& spelling : gf_regVariants(registration)) {
-        std::optional<DbaseRecord> record;
-        if (gf_findDbaseRecord(record, spelling)) {
-            return record->type;
+        if (gf_findDbaseRecord(spelling, record)) {
+            break;
+        }
+    }
+    return record;
+}
+
+std::string gf_airlineForReg(std::string_view registration) {
+    return lf_fieldForReg(registration, &DbaseRecord::airline);
+}
+
+std::string gf_typeForReg(std::string_view registration) {
+    return lf_fieldForReg(registration, &DbaseRecord::type);
+}
+
+std::string gf_operatorForReg(std::string_view registration) {
+    return lf_fieldForReg(registration, &DbaseRecord::operatorCode);
+}
+
+std::string gf_privateRegcodeIn(std::string_view text) {
+    for (const std::string& registration : g_privateShortRegs) {
+        if (text.find(registration) != std::string_view::npos) {
+            return registration;
         }
     }
     return {};

@@ -2,6 +2,7 @@
 // What the other subsystems use of this one.
 #include <atomic>
 
+#include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_types.h"
 
 namespace orv {

@@ -19,10 +19,19 @@
 #include "fleet/sim_queues.h"
 #include "fleet/stands.h"
 #include "liveries/services.h"
+#include "support/sample_dbase.h"
 #include "support/temp_dir.h"
 
 namespace orv {
 namespace {
+
+// Categories and spans come from the sample aircraft data base.
+class SampleDbase : public ::testing::Environment {
+  public:
+    void SetUp() override { gf_readDbaseFile(test::sampleDbaseXml()); }
+};
+[[maybe_unused]] const ::testing::Environment* const g_sampleDbase =
+    ::testing::AddGlobalTestEnvironment(new SampleDbase);
 
 AircraftIdentity identity(std::string callsign, std::string registration, std::string type) {
     AircraftIdentity id;

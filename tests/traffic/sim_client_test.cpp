@@ -21,8 +21,10 @@
 #include "core/settings.h"
 #include "fleet/engine_messages.h"
 #include "fleet/services.h"
+#include "liveries/services.h"
 #include "simulator/simulator_thread.h"
 #include "support/case_name.h"
+#include "support/sample_dbase.h"
 #include "support/simconnect_support.h"
 #include "support/wait.h"
 #include "traffic/sim_link.h"
@@ -34,6 +36,14 @@ namespace {
 using namespace std::chrono_literals;
 using simulator::Simulator;
 using simulator::SimulatorIdentity;
+
+// The user aircraft's span and category come from the sample aircraft data base.
+class SampleDbase : public ::testing::Environment {
+  public:
+    void SetUp() override { gf_readDbaseFile(sampleDbaseXml()); }
+};
+[[maybe_unused]] const ::testing::Environment* const g_sampleDbase =
+    ::testing::AddGlobalTestEnvironment(new SampleDbase);
 
 std::vector<EngineMessage> engineMessages() {
     const std::lock_guard lock(g_engineMessageMutex);
