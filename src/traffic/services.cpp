@@ -22,9 +22,12 @@ void gf_resetTraffic() {
     g_qnh = kStandardQnh;
     g_parkingControlsLocked = false;
     g_beforeFirstRtConnection = true;
+    gf_resetRtLink();
 }
 
 void gf_applyMaxLive() {}
+
+void gf_removeAllLiveAircraft() {}
 
 void gf_setNavLightsOfParked(bool /*on*/) {}
 

@@ -8,6 +8,7 @@
 #include "fleet/aircraft_records.h"
 #include "fleet/engine_messages.h"
 #include "fleet/sim_queues.h"
+#include "traffic/rt_link.h"
 #include "traffic/sim_client.h"
 #include "traffic/sim_link.h"
 #include "traffic/traffic_line.h"
@@ -20,6 +21,8 @@ extern std::atomic<bool> g_beforeFirstRtConnection;
 
 // Removes the farthest live aircraft while more than MAX_LIVE are shown. Owner thread.
 void gf_applyMaxLive();
+// Takes every live aircraft out of the simulator (RealTraffic gone); the engine will define it. Owner thread.
+void gf_removeAllLiveAircraft();
 // Sets the navigation lights of every parked aircraft in the simulator (static ones, and live ones parked
 // at a stand) on or off. Owner thread.
 void gf_setNavLightsOfParked(bool on);

@@ -207,6 +207,9 @@ class Sender {
 }  // namespace
 
 std::string versionReply(const FeedOptions& options) {
+    if (options.versionReplyText) {
+        return *options.versionReplyText;
+    }
     nlohmann::json reply = {{"version", options.versionText}};
     if (options.level) {
         reply["level"] = *options.level;

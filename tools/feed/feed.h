@@ -28,6 +28,8 @@ struct FeedOptions {
     // The version reply: {"version": versionText, "level": level}, without "level" when it is empty.
     std::string versionText = "9.0.1";
     std::optional<int> level = 2;
+    // Sent as it stands in place of that JSON when set: a reply the program must refuse.
+    std::optional<std::string> versionReplyText;
     // With the link, the replay starts this long after the version reply (the program starts its traffic
     // reader 2 s after it has connected).
     double startDelaySeconds = 3.0;
@@ -49,7 +51,7 @@ struct FeedResult {
 FeedResult runFeed(const std::vector<TimedDatagram>& datagrams, const FeedOptions& options, std::ostream& log,
                    const std::atomic<bool>* cancel = nullptr);
 
-// {"version":"9.0.1","level":2} for the options.
+// {"version":"9.0.1","level":2} for the options, or their versionReplyText.
 [[nodiscard]] std::string versionReply(const FeedOptions& options);
 
 }  // namespace orv::feed

@@ -38,6 +38,7 @@ options:
   --qnh-every S       seconds between two QNH documents (20)
   --version TEXT      version in the version reply (9.0.1)
   --level N|none      level in the version reply (2)
+  --version-reply T   the version reply as it stands instead of the JSON (one the program must refuse)
   --start-delay S     seconds from the version reply to the first datagram (3)
   --max-datagrams N   end after this many datagrams (100000)
   --max-seconds S     end after this many seconds (600)
@@ -135,6 +136,9 @@ int main(int argc, char** argv) {
                 takeValue(lf_parse(value, level));
                 options.level = level;
             }
+        } else if (arg == "--version-reply") {
+            options.versionReplyText = value;
+            takeValue(true);
         } else if (arg == "--start-delay") {
             takeValue(lf_parse(value, options.startDelaySeconds));
         } else if (arg == "--max-datagrams") {

@@ -55,14 +55,15 @@ PassiveAddress::~PassiveAddress() {
     release();
 }
 
-int PassiveAddress::resolve(const std::string& port) {
+int PassiveAddress::resolve(const std::string& port, ListenOn where) {
     release();
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_PASSIVE;
-    const int result = ::getaddrinfo(nullptr, port.c_str(), &hints, &m_info);
+    const bool loopback = where == ListenOn::loopback;
+    hints.ai_flags = loopback ? AI_NUMERICHOST : AI_PASSIVE;
+    const int result = ::getaddrinfo(loopback ? "127.0.0.1" : nullptr, port.c_str(), &hints, &m_info);
     if (result != 0) {
         m_info = nullptr;
         return codeOfLookupError(result);

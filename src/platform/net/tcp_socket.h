@@ -2,6 +2,7 @@
 // IPv4 TCP sockets: a listening server socket, the passive address it binds to, and a connection.
 // Failures return false (or -1, or an invalid socket) and leave their code in lastError().
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,7 +13,10 @@ struct addrinfo;
 
 namespace orv::platform::net {
 
-// The passive address of a port for a stream server on all local IPv4 addresses.
+// Where a stream server listens: on every local IPv4 address, or on 127.0.0.1 only (a peer on this PC).
+enum class ListenOn : std::uint8_t { allAddresses, loopback };
+
+// The passive address of a port for a stream server.
 class PassiveAddress {
   public:
     PassiveAddress() noexcept = default;
@@ -22,7 +26,7 @@ class PassiveAddress {
 
     // Looks the port (a number or a service name) up; 0 on success, else the error code (10109 for a
     // service that is not known, 11001 for a name that is not known).
-    [[nodiscard]] int resolve(const std::string& port);
+    [[nodiscard]] int resolve(const std::string& port, ListenOn where = ListenOn::allAddresses);
     void release() noexcept;
     [[nodiscard]] bool resolved() const noexcept { return m_info != nullptr; }
     [[nodiscard]] const addrinfo* info() const noexcept { return m_info; }
