@@ -62,11 +62,11 @@ void lf_removeLiveTraffic() {
 }
 
 // Qs121: pitch and bank in 1e-5 radian, true heading in radians, altitude in 1/1000 foot, ground speed in
-// 1/1000 knot, latitude and longitude in radians. The integer fields go in general notation with one
-// significant digit, the form this message has on the wire ("{:.0}": 36000000 goes as 4e+07); the ground
-// speed in its shortest exact form.
+// 1/1000 knot, latitude and longitude in radians. The fields in small units go as whole numbers: in general
+// notation with one significant digit they would tell RealTraffic 36000 ft as 40000 ft; the ground speed
+// goes in its shortest exact form.
 std::string lf_userPositionMessage(const UserAircraftData& user) {
-    return fmt::format("Qs121={:.0};{:.0};{:.6f};{:.0};{};{:.6f};{:.6f}\r\n", user.pitch * 100000.0,
+    return fmt::format("Qs121={:.0f};{:.0f};{:.6f};{:.0f};{};{:.6f};{:.6f}\r\n", user.pitch * 100000.0,
                        user.bank * 100000.0, user.heading, user.altitude * 1000.0, user.groundSpeed * 1000.0,
                        user.lat * kPi / 180.0, user.lon * kPi / 180.0);
 }

@@ -343,21 +343,21 @@ TEST_P(RtPositionMessage, IsSentAsFormatted) {
     EXPECT_EQ(peer.next(), GetParam().message);
 }
 
-// The integer fields go with one significant digit, the ground speed in its shortest exact form.
+// The fields in small units go as whole numbers, the ground speed in its shortest exact form.
 INSTANTIATE_TEST_SUITE_P(
     Cases, RtPositionMessage,
     ::testing::Values(PositionCase{"Cruise", userAt(52, 4, 0.05, 0, 1.5, 36000, 450),
-                                   "Qs121=5e+03;0;1.500000;4e+07;450000;0.907571;0.069813\r\n"},
+                                   "Qs121=5000;0;1.500000;36000000;450000;0.907571;0.069813\r\n"},
                       PositionCase{"Negative",
                                    userAt(-33.9461, -151.1772, -0.05, -0.3, 6.2831853, -1400, 12.5),
-                                   "Qs121=-5e+03;-3e+04;6.283185;-1e+06;12500;-0.592471;-2.638540\r\n"},
+                                   "Qs121=-5000;-30000;6.283185;-1400000;12500;-0.592471;-2.638540\r\n"},
                       PositionCase{"JustOutsideTheNoFlightBox", userAt(0.0009001, 0, 0, 0, 0, 0, 0),
                                    "Qs121=0;0;0.000000;0;0;0.000016;0.000000\r\n"},
-                      PositionCase{"OneDigitBoundaries",
+                      PositionCase{"Rounding",
                                    userAt(0.5, -0.5, 0.000094, 0.000096, 0, 14999, 1.0 / 3.0),
-                                   "Qs121=9;1e+01;0.000000;1e+07;333.3333333333333;0.008727;-0.008727\r\n"},
+                                   "Qs121=9;10;0.000000;14999000;333.3333333333333;0.008727;-0.008727\r\n"},
                       PositionCase{"Large", userAt(89.999, 179.999, 0.7, -1.5, 3.14159265, 60000, 1e13),
-                                   "Qs121=7e+04;-2e+05;3.141593;6e+07;1e+16;1.570779;3.141575\r\n"}),
+                                   "Qs121=70000;-150000;3.141593;60000000;1e+16;1.570779;3.141575\r\n"}),
     test::CaseName{});
 
 TEST_F(RtLink, NoPositionIsSentFromTheNoFlightBox) {
