@@ -1,5 +1,6 @@
 #include "platform/system/code_pages.h"
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,9 @@ struct UtfPair {
     std::string utf8;
     std::u16string utf16;
 };
+void PrintTo(const UtfPair& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ValidUtf : public ::testing::TestWithParam<UtfPair> {};
 
@@ -75,6 +79,9 @@ struct InvalidUtf8 {
     const char* name;
     std::string bytes;
 };
+void PrintTo(const InvalidUtf8& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class InvalidUtf8Input : public ::testing::TestWithParam<InvalidUtf8> {};
 
@@ -100,6 +107,9 @@ struct InvalidUtf16 {
     const char* name;
     std::u16string units;
 };
+void PrintTo(const InvalidUtf16& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class InvalidUtf16Input : public ::testing::TestWithParam<InvalidUtf16> {};
 

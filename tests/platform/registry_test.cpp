@@ -168,6 +168,34 @@ TEST_F(Registry, StoreIsReadAtEveryOpening) {
     regCloseKey(after);
 }
 
+TEST_F(Registry, StoreTextGivesWhatTheFileGives) {
+    const std::string store =
+        "[SOFTWARE\\Lockheed Martin\\Prepar3D v5]\r\nSetupPath=sz:D:\\P3D\\\r\nLevel=dword:7\r\n"
+        "[SOFTWARE\\Other]\nLast=dword:1";  // the last line has no line end
+    writeStore(store);
+    const auto values = parseRegistryKey(store, u"software\\lockheed martin\\PREPAR3D V5");
+    ASSERT_TRUE(values.has_value());
+    ASSERT_EQ(values->size(), 2u);
+    EXPECT_EQ((*values)[0].name, u"level");
+    EXPECT_EQ((*values)[1].name, u"setuppath");
+    const RegHandle key = open(kV5);
+    for (const RegStoreValue& value : *values) {
+        RegType type = RegType::none;
+        std::vector<std::byte> bytes(64);
+        std::uint32_t size = 0;
+        ASSERT_EQ(regGetValue(key, value.name, kRegRestrictSz | kRegRestrictDword, &type, bytes, &size),
+                  kErrorSuccess);
+        bytes.resize(size);
+        EXPECT_EQ(type, value.type);
+        EXPECT_EQ(bytes, value.bytes);
+    }
+    EXPECT_EQ(regCloseKey(key), kErrorSuccess);
+
+    ASSERT_TRUE(parseRegistryKey(store, u"SOFTWARE\\Other").has_value());
+    EXPECT_EQ(parseRegistryKey(store, u"SOFTWARE\\Other")->size(), 1u);
+    EXPECT_FALSE(parseRegistryKey(store, u"SOFTWARE\\Missing").has_value());
+}
+
 TEST(RegistryStore, DefaultFileFollowsTheApplicationDataFolderAtTheTimeOfUse) {
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = old != nullptr ? old : "";

@@ -1,11 +1,23 @@
 #include "feed/feed.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <future>
+#include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,14 +25,22 @@
 #include "airports/park_airport_state.h"
 #include "core/traffic_radius.h"
 #include "feed/feed_file.h"
+#include "feed/feed_options.h"
 #include "feed/generator.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/net/udp_socket.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
 #include "traffic/traffic_line.h"
+#include "traffic/udp_readers.h"
 
 namespace orv::feed {
+
+// Datagrams in failure messages as their time and text (found through their namespace).
+void PrintTo(const TimedDatagram& datagram, std::ostream* os) {
+    *os << formatFeedLine(datagram);
+}
+
 namespace {
 
 namespace net = platform::net;
@@ -29,6 +49,7 @@ using ::testing::ElementsAre;
 
 const std::filesystem::path kDataFolder = VLMR_TEST_DATA_DIR;
 const std::filesystem::path kSourceFolder = VLMR_SOURCE_DIR;
+const std::filesystem::path kFeedExecutable = VLMR_FEED_EXECUTABLE;
 
 // ---- the traffic file
 
@@ -75,45 +96,6 @@ TEST(FeedFile, FormattedTextReadsBackTheSame) {
 
 // ---- the generator
 
-TEST(FeedGenerator, WritesTheSampleFileFromItsDescription) {
-    const auto described =
-        generateTraffic(test::readFile(kSourceFolder / "tools/feed/sample_description.txt"));
-    ASSERT_TRUE(described.errors.empty()) << described.errors.front();
-    const auto sample = readFeedFile(kDataFolder / "sample_traffic.txt");
-    ASSERT_TRUE(sample.errors.empty());
-    EXPECT_EQ(described.datagrams, sample.datagrams)
-        << "regenerate: velmora_feed --generate tools/feed/sample_description.txt "
-           "tests/data/sample_traffic.txt";
-}
-
-TEST(FeedGenerator, EveryLineOfTheSampleIsATrafficReport) {
-    // The sample's airport as the park airport, so that its ground lines count as well.
-    g_parkAirport.set({"EHAM", "AMS", {52.3086, 4.7639}, -11.0});
-    g_trafficRadiusNm = 60.0;
-    TrafficLineState reader;
-    reader.setCentre({52.3086, 4.7639});
-    gf_setAcceptReports(true);
-    std::vector<std::string_view> fields;
-    const auto sample = readFeedFile(kDataFolder / "sample_traffic.txt");
-    ASSERT_GT(sample.datagrams.size(), 100u);
-    std::size_t airborne = 0;
-    for (const auto& datagram : sample.datagrams) {
-        gf_splitTrafficLine(datagram.text, fields);
-        ASSERT_EQ(processLine(fields, reader).result, LineResult::Accepted) << datagram.text;
-        const std::lock_guard lock(g_reportMutex);
-        airborne += g_reportQueue.back().sample.airborne ? 1U : 0U;
-    }
-    // Both in the air and on the ground.
-    EXPECT_GT(airborne, 50u);
-    EXPECT_LT(airborne, sample.datagrams.size() - 50);
-    gf_setAcceptReports(false);
-    {
-        const std::lock_guard lock(g_reportMutex);
-        g_reportQueue.clear();
-    }
-    g_parkAirport.clear();
-}
-
 TEST(FeedGenerator, ReportsEachAircraftAtItsIntervalFromItsStart) {
     const auto generated = generateTraffic(
         "time 1700000000\ninterval 5\n"
@@ -126,6 +108,22 @@ TEST(FeedGenerator, ReportsEachAircraftAtItsIntervalFromItsStart) {
         generated.datagrams[0].text,
         "3c6444,3957828,52.000000,4.000000,30000,0,1,90.0,360.0,DLH400,A346,D-AIHA,null,null,1700000007.0,"
         "0,,adsb_icao,,,360,,,0,,90.0,,,A5");
+}
+
+TEST(FeedGenerator, SpoilsTheReportsItIsToldTo) {
+    const auto generated = generateTraffic(
+        "interval 5\n"
+        "cruise 2710 \"TOW 1\" - null - from=52.0,4.0 track=90 fl=300 gs=360 nm=1 flag=F repeat=1 "
+        "bad=2:position\n");
+    ASSERT_TRUE(generated.errors.empty()) << generated.errors.front();
+    EXPECT_THAT(generated.spoils, ElementsAre(Spoil::none, Spoil::repeat, Spoil::noPosition));
+    ASSERT_EQ(generated.datagrams.size(), 3u);
+    EXPECT_EQ(generated.datagrams[0].text,
+              "2710,10000,52.000000,4.000000,30000,0,1,90.0,360.0,TOW 1,,null,null,null,1718000000.0,F,,adsb_"
+              "icao,,,360,,,0,,90.0,,,");
+    EXPECT_EQ(generated.datagrams[1], generated.datagrams[0]);
+    EXPECT_EQ(generated.datagrams[2].atSeconds, 5.0);
+    EXPECT_THAT(generated.datagrams[2].text, ::testing::StartsWith("2710,10000,0.000500,0.010000,30000,"));
 }
 
 struct DescriptionCase {
@@ -158,9 +156,215 @@ INSTANTIATE_TEST_SUITE_P(
                         "from lies outside the globe: \"95,4\""},
         DescriptionCase{"BadNumber", "cruise 484a1b X B738 PH-BXA A3 from=52,4 track=east",
                         "track is not a number: \"east\""},
-        DescriptionCase{"LowHexId", "cruise 2710 X B738 PH-BXA A3 from=52,4 track=1",
-                        "hex id \"2710\" is not a hex number above 2710"}),
+        DescriptionCase{"BadHexId", "cruise 48g1 X B738 PH-BXA A3 from=52,4 track=1",
+                        "hex id \"48g1\" is not 1 to 6 hex digits"},
+        DescriptionCase{"QuoteNotClosed", "cruise 484a1b \"TOW 1 B738 PH-BXA A3 from=52,4 track=1",
+                        "a quote is not closed"},
+        DescriptionCase{"CommaInAField", "cruise 484a1b \"A,B\" B738 PH-BXA A3 from=52,4 track=1",
+                        "callsign \"A,B\" holds a comma"},
+        DescriptionCase{"TimeNotFinite", "time nan", "time is not a finite number: \"nan\""},
+        DescriptionCase{"IntervalTooShort", "interval 0.05", "interval: 0.05 lies outside 0.1 to 3600"},
+        DescriptionCase{"NegativeStart", "cruise 484a1b X B738 PH-BXA A3 from=52,4 track=1 start=-1",
+                        "start: -1 lies outside 0 to 86400"},
+        DescriptionCase{"HugeDistance", "cruise 484a1b X B738 PH-BXA A3 from=52,4 track=1 nm=1e30",
+                        "nm: 1e30 lies outside 1 to 500"},
+        DescriptionCase{"EndlessTaxi", "taxi 484a1b X B738 PH-BXA A3 from=52,4 stand=60,4 speed=1",
+                        "the flight takes more than 48 hours"},
+        DescriptionCase{"NoReportNumber", "cruise 484a1b X B738 PH-BXA A3 from=52,4 track=1 repeat=0",
+                        "repeat: \"0\" is not a report number (1, 2, ...)"},
+        DescriptionCase{"ReportBeyondTheLast",
+                        "cruise 484a1b X B738 PH-BXA A3 from=52,4 track=1 gs=360 nm=1 bad=6:lat",
+                        "report 6 is asked for, but the aircraft has 5 reports"},
+        DescriptionCase{"UnknownBadField", "cruise 484a1b X B738 PH-BXA A3 from=52,4 track=1 bad=1:wind",
+                        "bad: no field \"wind\""},
+        DescriptionCase{"TwoBadFieldsInAReport",
+                        "cruise 484a1b X B738 PH-BXA A3 from=52,4 track=1 bad=1:lat;1:lon",
+                        "bad: report 1 is given two bad fields"},
+        DescriptionCase{"RollOnTheGround", "taxi 484a1b X B738 PH-BXA A3 from=52,4 stand=52.01,4 bad=1:roll",
+                        "bad: report 1 is on the ground, where the roll is not read"}),
     test::CaseName{});
+
+// ---- the sample: every rule a line meets in processLine and in the traffic reader
+
+TEST(FeedSample, IsWrittenFromItsDescription) {
+    const auto described =
+        generateTraffic(test::readFile(kSourceFolder / "tools/feed/sample_description.txt"));
+    ASSERT_TRUE(described.errors.empty()) << described.errors.front();
+    const auto sample = readFeedFile(kDataFolder / "sample_traffic.txt");
+    ASSERT_TRUE(sample.errors.empty());
+    EXPECT_EQ(described.datagrams, sample.datagrams)
+        << "regenerate: velmora_feed --generate tools/feed/sample_description.txt "
+           "tests/data/sample_traffic.txt";
+}
+
+constexpr LineOutcome dropped(LineResult result) {
+    return {result, 0, -1};
+}
+constexpr LineOutcome badField(std::int32_t code, std::int32_t field) {
+    return {LineResult::BadField, code, field};
+}
+
+// What becomes of the lines of each aircraft of the sample (by hex id), with its airport as the park
+// airport and the traffic radius at 60 nm around it, unless the generator spoilt a line.
+const std::map<std::string, LineOutcome, std::less<>> kSampleAircraft = {
+    {"484a1b", dropped(LineResult::Accepted)},  // approach
+    {"484a1c", dropped(LineResult::Accepted)},  // taxi
+    {"484a1d", dropped(LineResult::Accepted)},  // departure
+    {"3c6444", dropped(LineResult::Accepted)},  // cruise, with a bad field of every kind
+    {"4ca1f0", dropped(LineResult::Accepted)},  // no callsign
+    {"406a11", dropped(LineResult::Accepted)},  // no registration
+    {"406a12", dropped(LineResult::Accepted)},  // registration of 13 characters
+    {"406a13", dropped(LineResult::Accepted)},  // callsign with "@"
+    {"2711", dropped(LineResult::Accepted)},    // hex id 10001
+    {"484f01", dropped(LineResult::Accepted)},  // " VEH": the reader never hands it on
+    {"2710", dropped(LineResult::HexIdTooLow)},
+    {"1f4", dropped(LineResult::HexIdTooLow)},
+    {"484f10", dropped(LineResult::TowCallsign)},
+    {"484f11", dropped(LineResult::BlockedCallsign)},
+    {"484f12", dropped(LineResult::NoIdentity)},
+    {"484f13", dropped(LineResult::NoRegistrationF)},
+    {"484f14", dropped(LineResult::NoRegistrationF)},  // too long a registration counts as none
+    {"484f20", dropped(LineResult::UnwantedKind)},     // categories B1, B2, B4, C1, C2, none
+    {"484f21", dropped(LineResult::UnwantedKind)},
+    {"484f22", dropped(LineResult::UnwantedKind)},
+    {"484f23", dropped(LineResult::UnwantedKind)},
+    {"484f24", dropped(LineResult::UnwantedKind)},
+    {"484f25", dropped(LineResult::UnwantedKind)},
+    {"484f30", dropped(LineResult::UnwantedKind)},  // types GRND ... EMER, null, 0, ZZZZ, 5 letters, none
+    {"484f31", dropped(LineResult::UnwantedKind)},
+    {"484f32", dropped(LineResult::UnwantedKind)},
+    {"484f33", dropped(LineResult::UnwantedKind)},
+    {"484f34", dropped(LineResult::UnwantedKind)},
+    {"484f35", dropped(LineResult::UnwantedKind)},
+    {"484f36", dropped(LineResult::UnwantedKind)},
+    {"484f37", dropped(LineResult::UnwantedKind)},
+    {"484f38", dropped(LineResult::UnwantedKind)},
+    {"484f39", dropped(LineResult::UnwantedKind)},
+    {"484f3a", dropped(LineResult::UnwantedKind)},
+    {"484f3b", dropped(LineResult::UnwantedKind)},
+    {"484f40", dropped(LineResult::OutsideRadius)},
+    {"484f41", dropped(LineResult::GroundAwayFromPark)},
+};
+const std::set<std::string, std::less<>> kSampleVehicles = {"484f01"};
+
+const std::map<Spoil, LineOutcome> kSpoiltOutcome = {
+    {Spoil::badTime, badField(741, 14)},         {Spoil::badLat, badField(742, 2)},
+    {Spoil::badLon, badField(743, 3)},           {Spoil::noPosition, badField(744, 2)},
+    {Spoil::badHexId, badField(640, 1)},         {Spoil::badGroundSpeed, badField(747, 8)},
+    {Spoil::badAltitude, badField(641, 4)},      {Spoil::badTrack, badField(648, 7)},
+    {Spoil::badVerticalSpeed, badField(748, 5)}, {Spoil::badRoll, badField(750, 23)},
+    {Spoil::badTrueAirspeed, badField(691, 20)}, {Spoil::badHeading, badField(745, 25)},
+    {Spoil::headingAbove360, badField(746, 25)},
+};
+
+// The program's state in which the sample's outcomes hold; the state of program start again afterwards.
+class SampleSurroundings {
+  public:
+    SampleSurroundings() {
+        g_parkAirport.set({"EHAM", "AMS", {52.3086, 4.7639}, -11.0});
+        g_trafficRadiusNm = 60.0;
+        gf_setAcceptReports(true);
+    }
+    ~SampleSurroundings() {
+        gf_setAcceptReports(false);
+        takeReports();
+        g_parkAirport.clear();
+    }
+    SampleSurroundings(const SampleSurroundings&) = delete;
+    SampleSurroundings& operator=(const SampleSurroundings&) = delete;
+
+    static constexpr GeoPosition kCentre{52.3086, 4.7639};
+
+    static std::vector<TrafficReport> takeReports() {
+        const std::lock_guard lock(g_reportMutex);
+        std::vector<TrafficReport> reports(g_reportQueue.begin(), g_reportQueue.end());
+        g_reportQueue.clear();
+        return reports;
+    }
+};
+
+TEST(FeedSample, EveryLineEndsAsItsAircraftOrItsSpoilSays) {
+    const auto sample = generateTraffic(test::readFile(kSourceFolder / "tools/feed/sample_description.txt"));
+    ASSERT_TRUE(sample.errors.empty()) << sample.errors.front();
+    ASSERT_EQ(sample.spoils.size(), sample.datagrams.size());
+    const SampleSurroundings surroundings;
+    TrafficLineState state;
+    state.setCentre(SampleSurroundings::kCentre);
+
+    std::vector<std::string_view> fields;
+    std::map<LineResult, std::size_t> results;
+    std::set<std::int32_t> codes;
+    std::set<std::string, std::less<>> aircraftSeen;
+    std::size_t repeats = 0;
+    std::size_t vehicleLines = 0;
+    std::size_t airborne = 0;
+    std::size_t onTheGround = 0;
+    // The reports that the program makes of the sample when RealTraffic runs on another PC.
+    std::vector<std::pair<std::uint32_t, double>> reported;
+    LineOutcome previous;
+    for (std::size_t i = 0; i < sample.datagrams.size(); ++i) {
+        const std::string& text = sample.datagrams[i].text;
+        const Spoil spoil = sample.spoils[i];
+        gf_splitTrafficLine(text, fields);
+        const auto aircraft = kSampleAircraft.find(fields.at(0));
+        ASSERT_NE(aircraft, kSampleAircraft.end()) << text;
+        aircraftSeen.insert(aircraft->first);
+        const bool vehicle = kSampleVehicles.contains(aircraft->first);
+        EXPECT_EQ(vehicle, text.find(" VEH") != std::string::npos) << text;
+
+        LineOutcome expected = aircraft->second;
+        if (spoil == Spoil::repeat) {
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(text, sample.datagrams[i - 1].text);
+            expected = previous;
+            ++repeats;
+        } else if (spoil != Spoil::none) {
+            expected = kSpoiltOutcome.at(spoil);
+        }
+        const LineOutcome outcome = processLine(fields, state);
+        EXPECT_EQ(outcome, expected) << text;
+        previous = expected;
+        ++results[outcome.result];
+        if (outcome.result == LineResult::BadField) {
+            codes.insert(outcome.errorCode);
+        }
+        vehicleLines += vehicle ? 1U : 0U;
+        for (const TrafficReport& report : SampleSurroundings::takeReports()) {
+            (report.sample.airborne ? airborne : onTheGround) += 1;
+            if (!vehicle && spoil != Spoil::repeat) {
+                reported.emplace_back(report.hexId, report.reportTime);
+            }
+        }
+    }
+
+    // Through the traffic reader the vehicles and the repeats go no further.
+    TrafficReader reader;
+    reader.setCentre(SampleSurroundings::kCentre);
+    for (const auto& datagram : sample.datagrams) {
+        reader.handleBytes(datagram.text, false);
+    }
+    std::vector<std::pair<std::uint32_t, double>> read;
+    for (const TrafficReport& report : SampleSurroundings::takeReports()) {
+        read.emplace_back(report.hexId, report.reportTime);
+    }
+    EXPECT_EQ(read, reported);
+
+    // The sample holds every aircraft of the table, every rule that does not depend on the program's
+    // state, and every bad field.
+    EXPECT_EQ(aircraftSeen.size(), kSampleAircraft.size());
+    for (const LineResult result :
+         {LineResult::Accepted, LineResult::BadField, LineResult::NoRegistrationF, LineResult::OutsideRadius,
+          LineResult::UnwantedKind, LineResult::HexIdTooLow, LineResult::TowCallsign,
+          LineResult::BlockedCallsign, LineResult::NoIdentity, LineResult::GroundAwayFromPark}) {
+        EXPECT_GT(results[result], 0u) << static_cast<int>(result);
+    }
+    EXPECT_EQ(codes,
+              (std::set<std::int32_t>{640, 641, 648, 691, 741, 742, 743, 744, 745, 746, 747, 748, 750}));
+    EXPECT_GT(repeats, 0u);
+    EXPECT_GT(vehicleLines, 0u);
+    EXPECT_GT(airborne, 0u);
+    EXPECT_GT(onTheGround, 0u);
+}
 
 // ---- the feed against a stand-in of the program
 
@@ -311,6 +515,228 @@ TEST(Feed, StopsAtItsLimits) {
     const auto unanswered = runFeed({{0.0, "never"}}, options, log);
     EXPECT_EQ(unanswered.trafficSent, 0u);
     EXPECT_TRUE(unanswered.timeLimitReached);
+}
+
+// An address of this machine besides the loopback network, if it has one (host byte order).
+std::optional<std::uint32_t> otherAddressOfThisMachine() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) {
+        return std::nullopt;
+    }
+    std::optional<std::uint32_t> found;
+    for (const ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
+        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET) {
+            const std::uint32_t address =
+                ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+            if ((address >> 24U) != 127U) {
+                found = address;
+            }
+        }
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
+// One datagram and the address it was sent to (host byte order), or "" when none comes.
+std::pair<std::string, std::uint32_t> receiveWithDestination(net::UdpSocket& socket) {
+    const int on = 1;
+    EXPECT_EQ(::setsockopt(socket.descriptor(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on), 0);
+    if (socket.waitReadable(5s) != 1) {
+        return {};
+    }
+    std::array<char, 2048> buffer{};
+    iovec part{buffer.data(), buffer.size()};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(in_pktinfo))> control{};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
+    const auto size = ::recvmsg(socket.descriptor(), &message, 0);
+    std::uint32_t destination = 0;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info{};
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            destination = ntohl(info.ipi_addr.s_addr);
+        }
+    }
+    return {size > 0 ? std::string(buffer.data(), static_cast<std::size_t>(size)) : std::string(),
+            destination};
+}
+
+TEST(Feed, SendsToTheChosenAddressOfThisMachine) {
+    const auto address = otherAddressOfThisMachine();
+    if (!address) {
+        GTEST_SKIP() << "this machine has no address besides the loopback network";
+    }
+    // The program's readers when RealTraffic runs on another PC: all addresses.
+    net::UdpSocket traffic = net::UdpSocket::open();
+    ASSERT_TRUE(traffic.bind({net::kAnyAddress, 0}));
+    FeedOptions options;
+    options.toAddress = *address;
+    options.trafficPort = traffic.localPort();
+    options.link = false;
+    options.qnhJson.clear();
+    std::ostringstream log;
+    EXPECT_EQ(runFeed({{0.0, "first,line"}}, options, log).trafficSent, 1u);
+    EXPECT_EQ(receiveWithDestination(traffic), std::pair(std::string("first,line"), *address));
+    EXPECT_THAT(log.str(),
+                ::testing::HasSubstr(fmt::format("to {}:{}", addressText(*address), options.trafficPort)));
+
+    options.toAddress = net::kLoopbackAddress;
+    runFeed({{0.0, "second,line"}}, options, log);
+    EXPECT_EQ(receiveWithDestination(traffic), std::pair(std::string("second,line"), net::kLoopbackAddress));
+}
+
+// ---- the command line
+
+struct RefusedCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string error;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FeedCommandLine : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(FeedCommandLine, RefusesABadValueNamingTheOptionAndWhy) {
+    EXPECT_EQ(parseFeedCommand(GetParam().args).error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FeedCommandLine,
+    ::testing::Values(
+        RefusedCase{"TimeAboveItsRange",
+                    {"--max-seconds", "1000000.5", "f"},
+                    "--max-seconds: \"1000000.5\" is above 1000000 seconds"},
+        RefusedCase{"TimeFarOutOfRange",
+                    {"--start-delay", "1e30", "f"},
+                    "--start-delay: \"1e30\" is above 86400 seconds"},
+        RefusedCase{"TimeBeyondADouble",
+                    {"--max-seconds", "1e999", "f"},
+                    "--max-seconds: \"1e999\" is out of range (0 to 1000000 seconds)"},
+        RefusedCase{"TimeInfinite",
+                    {"--start-delay", "inf", "f"},
+                    "--start-delay: \"inf\" is not a finite number of seconds"},
+        RefusedCase{
+            "TimeNaN", {"--qnh-every", "nan", "f"}, "--qnh-every: \"nan\" is not a finite number of seconds"},
+        RefusedCase{"TimeNegative", {"--max-seconds", "-1", "f"}, "--max-seconds: \"-1\" is below 0 seconds"},
+        RefusedCase{
+            "QnhTooOften", {"--qnh-every", "0.09", "f"}, "--qnh-every: \"0.09\" is below 0.1 seconds"},
+        RefusedCase{
+            "TimeWithAUnit", {"--qnh-every", "5s", "f"}, "--qnh-every: \"5s\" is not a number of seconds"},
+        RefusedCase{
+            "PortZero", {"--traffic-port", "0", "f"}, "--traffic-port: \"0\" is not a port (1 to 65535)"},
+        RefusedCase{"PortTooHigh",
+                    {"--link-port", "65536", "f"},
+                    "--link-port: \"65536\" is not a port (1 to 65535)"},
+        RefusedCase{"NoDatagrams",
+                    {"--max-datagrams", "0", "f"},
+                    "--max-datagrams: \"0\" is not a whole number from 1 to 1000000000"},
+        RefusedCase{"LevelBeyondAnInt",
+                    {"--level", "2147483648", "f"},
+                    "--level: \"2147483648\" is neither a whole number nor none"},
+        RefusedCase{
+            "NotAnAddress", {"--to", "127.1", "f"}, "--to: \"127.1\" is not an IPv4 address (a.b.c.d)"},
+        RefusedCase{"AddressOfAnotherMachine",
+                    {"--to", "203.0.113.7", "f"},
+                    "--to: 203.0.113.7 is not an address of this machine"},
+        RefusedCase{"MissingValue", {"f", "--log"}, "--log needs a value"},
+        RefusedCase{"UnknownOption", {"--fast", "f"}, "unknown option --fast"},
+        RefusedCase{"NoTrafficFile", {"--no-link"}, "no traffic file given"},
+        RefusedCase{"TwoTrafficFiles", {"a", "b"}, "more than one traffic file given"},
+        RefusedCase{"GenerateWithAnOption",
+                    {"--generate", "d", "o", "--no-link"},
+                    "--generate takes DESCRIPTION OUTPUT and no other option"}),
+    test::CaseName{});
+
+TEST(FeedCommandLine, TakesEveryOptionUpToItsBounds) {
+    const std::vector<std::string> args = {"--to",
+                                           "127.0.0.2",
+                                           "--traffic-port",
+                                           "1",
+                                           "--weather-port",
+                                           "65535",
+                                           "--link-port",
+                                           "10748",
+                                           "--no-link",
+                                           "--qnh",
+                                           "",
+                                           "--qnh-every",
+                                           "0.1",
+                                           "--version",
+                                           "1.0",
+                                           "--level",
+                                           "-2147483648",
+                                           "--start-delay",
+                                           "86400",
+                                           "--max-datagrams",
+                                           "1000000000",
+                                           "--max-seconds",
+                                           "1000000",
+                                           "--log",
+                                           "feed.log",
+                                           "traffic.txt"};
+    const FeedCommand command = parseFeedCommand(args);
+    ASSERT_EQ(command.error, "");
+    EXPECT_EQ(command.action, FeedCommand::Action::replay);
+    EXPECT_EQ(command.trafficPath, "traffic.txt");
+    EXPECT_EQ(command.logPath, "feed.log");
+    const FeedOptions& o = command.options;
+    EXPECT_EQ(o.toAddress, 0x7f000002u);
+    EXPECT_EQ(o.trafficPort, 1);
+    EXPECT_EQ(o.weatherPort, 65535);
+    EXPECT_EQ(o.linkPort, 10748);
+    EXPECT_FALSE(o.link);
+    EXPECT_EQ(o.qnhJson, "");
+    EXPECT_EQ(o.qnhEverySeconds, 0.1);
+    EXPECT_EQ(o.versionText, "1.0");
+    EXPECT_EQ(o.level, -2147483648);
+    EXPECT_EQ(o.startDelaySeconds, 86400.0);
+    EXPECT_EQ(o.maxDatagrams, 1000000000u);
+    EXPECT_EQ(o.maxSeconds, 1000000.0);
+
+    EXPECT_FALSE(
+        parseFeedCommand(std::vector<std::string>{"--level", "none", "f"}).options.level.has_value());
+    const FeedCommand generate = parseFeedCommand(std::vector<std::string>{"--generate", "d.txt", "o.txt"});
+    EXPECT_EQ(generate.action, FeedCommand::Action::generate);
+    EXPECT_EQ(generate.descriptionPath, "d.txt");
+    EXPECT_EQ(generate.outputPath, "o.txt");
+    EXPECT_EQ(parseFeedCommand(std::vector<std::string>{"--max-seconds", "nan", "--help"}).action,
+              FeedCommand::Action::replay)
+        << "the refusal comes first";
+    EXPECT_EQ(parseFeedCommand(std::vector<std::string>{"f", "--help"}).action, FeedCommand::Action::help);
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+ToolRun runFeedExecutable(const std::string& arguments) {
+    const test::TempDir dir;
+    const std::string command = fmt::format("'{}' {} >'{}' 2>'{}'", kFeedExecutable.string(), arguments,
+                                            (dir / "out").string(), (dir / "err").string());
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::readFile(dir / "out"),
+            test::readFile(dir / "err")};
+}
+
+TEST(FeedCommandLine, HelpGoesToTheStandardOutputAndARefusalEndsWithCode2) {
+    const ToolRun help = runFeedExecutable("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out, feedUsage());
+    EXPECT_EQ(help.err, "");
+
+    const ToolRun refused = runFeedExecutable("--max-seconds 1e30 traffic.txt");
+    EXPECT_EQ(refused.exitCode, kExitBadArguments);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_THAT(refused.err,
+                ::testing::StartsWith("velmora_feed: --max-seconds: \"1e30\" is above 1000000 seconds\n"));
 }
 
 }  // namespace

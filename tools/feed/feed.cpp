@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "feed/feed_options.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/net/udp_socket.h"
 
@@ -25,8 +26,12 @@ constexpr auto kConnectRetry = std::chrono::milliseconds(200);
 constexpr std::size_t kMaxPendingBytes = 65536;  // a peer that never ends a line cannot grow the buffer
 constexpr std::size_t kLoggedChars = 300;
 
+// Never converted out of the range of the clock: NaN and negative times are 0, long ones are cut.
+constexpr double kLongestSeconds = 1e9;
+
 std::chrono::nanoseconds lf_seconds(double seconds) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+    const double bounded = seconds > 0.0 ? std::min(seconds, kLongestSeconds) : 0.0;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(bounded));
 }
 
 // Control characters escaped and the length bounded, so that every message stays one log line.
@@ -160,12 +165,12 @@ void lf_serveConnection(Session& session, net::TcpStream& stream) {
 void lf_linkThread(Session& session) {
     bool waitingLogged = false;
     while (!session.mustEnd() && !session.stopLink.load()) {
-        net::TcpStream stream =
-            net::TcpStream::connectTo({net::kLoopbackAddress, session.options().linkPort});
+        const net::Ipv4Endpoint server{session.options().toAddress, session.options().linkPort};
+        net::TcpStream stream = net::TcpStream::connectTo(server);
         if (!stream.valid()) {
             if (!waitingLogged) {
-                session.log(fmt::format("waiting for the program's server on 127.0.0.1:{}",
-                                        session.options().linkPort));
+                session.log(fmt::format("waiting for the program's server on {}:{}",
+                                        addressText(server.address), server.port));
                 waitingLogged = true;
             }
             session.sleepUntil(Clock::now() + kConnectRetry);
@@ -174,7 +179,7 @@ void lf_linkThread(Session& session) {
         waitingLogged = false;
         session.connections.fetch_add(1);
         session.linkConnected.store(true);
-        session.log(fmt::format("connected to 127.0.0.1:{}", session.options().linkPort));
+        session.log(fmt::format("connected to {}:{}", addressText(server.address), server.port));
         lf_serveConnection(session, stream);
         stream.close();
         session.linkConnected.store(false);
@@ -190,7 +195,7 @@ class Sender {
         if (m_sent >= m_session.options().maxDatagrams) {
             return false;
         }
-        if (!m_socket.sendTo(text, {net::kLoopbackAddress, port})) {
+        if (!m_socket.sendTo(text, {m_session.options().toAddress, port})) {
             m_session.log(fmt::format("send to port {} failed: error {}", port, net::lastError()));
         }
         ++m_sent;
@@ -255,8 +260,8 @@ FeedResult runFeed(const std::vector<TimedDatagram>& datagrams, const FeedOption
     };
 
     if (!session.mustEnd()) {
-        session.log(
-            fmt::format("replaying {} datagrams to 127.0.0.1:{}", datagrams.size(), options.trafficPort));
+        session.log(fmt::format("replaying {} datagrams to {}:{}", datagrams.size(),
+                                addressText(options.toAddress), options.trafficPort));
     }
     bool going = true;
     for (const auto& datagram : datagrams) {

@@ -1,8 +1,9 @@
 #pragma once
 // The stand-in RealTraffic: replays the datagrams of a traffic file at their times to the traffic port,
 // sends the QNH document to the weather port, and connects as a client to the program's TCP server, where
-// it answers the version request and logs every message it receives. Everything goes to 127.0.0.1 only,
-// and a run ends after a number of datagrams or seconds at the latest.
+// it answers the version request and logs every message it receives. Everything goes to one address of
+// this machine (127.0.0.1 unless another is chosen), and a run ends after a number of datagrams or
+// seconds at the latest.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +13,14 @@
 #include <vector>
 
 #include "feed/feed_file.h"
+#include "platform/net/socket.h"
 
 namespace orv::feed {
 
 struct FeedOptions {
+    // Where the datagrams and the link go, host byte order: an address of this machine. Another one than
+    // 127.0.0.1 reaches a program that listens on all addresses.
+    std::uint32_t toAddress = platform::net::kLoopbackAddress;
     std::uint16_t trafficPort = 49005;
     std::uint16_t weatherPort = 49004;
     std::uint16_t linkPort = 10747;
@@ -35,6 +40,8 @@ struct FeedOptions {
     double startDelaySeconds = 3.0;
     std::size_t maxDatagrams = 100000;  // traffic and QNH datagrams together
     double maxSeconds = 600.0;
+    // The command line keeps the times within their ranges (feed_options.h); runFeed itself takes any
+    // value, a time that is not finite or negative as 0 and a very long one as some 30 years.
 };
 
 struct FeedResult {

@@ -110,38 +110,56 @@ std::optional<std::pair<std::u16string, Value>> parseValueLine(std::string_view 
     return std::pair{foldCase(*name), std::move(value)};
 }
 
+// Reads the store line by line for the values of one key (the file reading and the text entry share it).
+class KeyReader {
+  public:
+    explicit KeyReader(std::u16string foldedPath) : m_foldedPath(std::move(foldedPath)) {}
+
+    // One line of the store, without its line end (a CR before it is dropped here).
+    void line(std::string_view line) {
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        const std::string_view trimmed = trimBlanks(line);
+        if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') {
+            return;
+        }
+        if (trimmed.front() == '[' && trimmed.back() == ']' && trimmed.size() >= 2) {
+            const auto path = toUtf16(trimBlanks(trimmed.substr(1, trimmed.size() - 2)));
+            m_inKey = path && foldCase(*path) == m_foldedPath;
+            if (m_inKey && !m_key) {
+                m_key.emplace();
+            }
+            return;
+        }
+        if (m_inKey) {
+            if (auto value = parseValueLine(line)) {
+                (*m_key)[std::move(value->first)] = std::move(value->second);
+            }
+        }
+    }
+
+    // The key's values, or std::nullopt when the store had no section for it.
+    std::optional<KeyValues> take() { return std::move(m_key); }
+
+  private:
+    const std::u16string m_foldedPath;
+    std::optional<KeyValues> m_key;
+    bool m_inKey = false;
+};
+
 // The values of the key at `foldedPath`, or std::nullopt when the store has no section for it.
 std::optional<KeyValues> readKey(const std::filesystem::path& store, const std::u16string& foldedPath) {
     std::ifstream in(store, std::ios::binary);
     if (!in) {
         return std::nullopt;
     }
-    std::optional<KeyValues> key;
-    bool inKey = false;
+    KeyReader reader(foldedPath);
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        const std::string_view trimmed = trimBlanks(line);
-        if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') {
-            continue;
-        }
-        if (trimmed.front() == '[' && trimmed.back() == ']' && trimmed.size() >= 2) {
-            const auto path = toUtf16(trimBlanks(trimmed.substr(1, trimmed.size() - 2)));
-            inKey = path && foldCase(*path) == foldedPath;
-            if (inKey && !key) {
-                key.emplace();
-            }
-            continue;
-        }
-        if (inKey) {
-            if (auto value = parseValueLine(line)) {
-                (*key)[std::move(value->first)] = std::move(value->second);
-            }
-        }
+        reader.line(line);
     }
-    return key;
+    return reader.take();
 }
 
 }  // namespace
@@ -236,6 +254,26 @@ void setRegistryStorePath(std::optional<std::filesystem::path> path) {
     Registry& reg = registry();
     const std::scoped_lock lock(reg.mutex);
     reg.storeOverride = std::move(path);
+}
+
+std::optional<std::vector<RegStoreValue>> parseRegistryKey(std::string_view storeText,
+                                                           std::u16string_view keyPath) {
+    KeyReader reader(foldCase(keyPath));
+    while (!storeText.empty()) {
+        const std::size_t end = storeText.find('\n');
+        reader.line(storeText.substr(0, end));
+        storeText = end == std::string_view::npos ? std::string_view{} : storeText.substr(end + 1);
+    }
+    std::optional<KeyValues> key = reader.take();
+    if (!key) {
+        return std::nullopt;
+    }
+    std::vector<RegStoreValue> values;
+    values.reserve(key->size());
+    for (auto& [name, value] : *key) {
+        values.push_back({name, value.type, std::move(value.bytes)});
+    }
+    return values;
 }
 
 std::size_t openRegKeyCount() {

@@ -18,7 +18,9 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::platform {
 
@@ -71,6 +73,19 @@ std::filesystem::path registryStorePath();
 
 // Points the store at another file (tests); std::nullopt returns to the default file.
 void setRegistryStorePath(std::optional<std::filesystem::path> path);
+
+// One value of a key as the store holds it.
+struct RegStoreValue {
+    std::u16string name;  // case-folded
+    RegType type = RegType::none;
+    std::vector<std::byte> bytes;  // as regGetValue gives them
+};
+
+// The values of the key at `keyPath` (compared case-insensitively) in a store text of the file's format, by
+// their folded names; std::nullopt when the text has no section for the key. The same parse as the one of
+// the store file at an opening, without the file (the fuzz target).
+[[nodiscard]] std::optional<std::vector<RegStoreValue>> parseRegistryKey(std::string_view storeText,
+                                                                         std::u16string_view keyPath);
 
 // The number of keys opened and not yet closed (tests look for leaked handles).
 std::size_t openRegKeyCount();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,9 @@ struct OpenCase {
     std::string name;
     SimulatorIdentity identity;
 };
+void PrintTo(const OpenCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SimConnectOpenTest : public SimConnectTest, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -157,6 +161,9 @@ struct BadServerFrame {
     std::string name;
     std::vector<std::byte> bytes;
 };
+void PrintTo(const BadServerFrame& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<std::byte> lf_frame(sc::RecvId kind, const std::function<void(sc::wire::Writer&)>& body) {
     std::vector<std::byte> bytes;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,9 @@ struct BadDefinition {
     sc::DataType type;
     SimException expected;
 };
+void PrintTo(const BadDefinition& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SimConnectDefinitionTest : public SimConnectTest,
                                  public ::testing::WithParamInterface<BadDefinition> {};
@@ -400,6 +404,9 @@ struct BadClientFrame {
     bool hello;  // a good hello goes first
     std::vector<std::byte> bytes;
 };
+void PrintTo(const BadClientFrame& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<std::byte> lf_request(sc::wire::Request kind,
                                   const std::function<void(sc::wire::Writer&)>& body) {
