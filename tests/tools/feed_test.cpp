@@ -31,6 +31,7 @@
 #include "platform/net/udp_socket.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "traffic/traffic_line.h"
 #include "traffic/udp_readers.h"
 
@@ -394,7 +395,7 @@ struct ProgramSide {
 };
 
 // One datagram, or "" when none comes within the time.
-std::string receiveDatagram(net::UdpSocket& socket, std::chrono::milliseconds within = 5s) {
+std::string receiveDatagram(net::UdpSocket& socket, std::chrono::milliseconds within = test::kPatience) {
     if (socket.waitReadable(within) != 1) {
         return {};
     }
@@ -404,7 +405,7 @@ std::string receiveDatagram(net::UdpSocket& socket, std::chrono::milliseconds wi
 }
 
 std::string receiveText(net::TcpStream& stream) {
-    if (stream.waitReadable(5s) != 1) {
+    if (stream.waitReadable(test::kPatience) != 1) {
         return {};
     }
     std::array<char, 2048> buffer{};
@@ -418,7 +419,7 @@ TEST(Feed, AnswersTheVersionRequestThenReplaysAndLogsWhatItReceives) {
     std::ostringstream log;
     auto run = std::async(std::launch::async, [&] { return runFeed(file, program.options(), log); });
 
-    ASSERT_EQ(program.server.waitReadable(5s), 1);
+    ASSERT_EQ(program.server.waitReadable(test::kPatience), 1);
     net::TcpStream link = program.server.accept();
     ASSERT_TRUE(link.valid());
     // Nothing is replayed before RealTraffic has answered the version request.
@@ -445,7 +446,7 @@ TEST(Feed, AnswersTheVersionRequestThenReplaysAndLogsWhatItReceives) {
     program.server.close();  // as the program closes its server: the feed cannot connect again
     link.close();
 
-    ASSERT_EQ(run.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(run.wait_for(test::kPatience), std::future_status::ready);
     const FeedResult result = run.get();
     EXPECT_THAT(result.received,
                 ElementsAre("Qs999=version", "Qs121=5e+03;0;1.500000;4e+07;450000;0.907571;0.069813",
@@ -470,20 +471,20 @@ TEST(Feed, ConnectsAgainAfterTheProgramClosedTheLink) {
     });
 
     {
-        ASSERT_EQ(program.server.waitReadable(5s), 1);
+        ASSERT_EQ(program.server.waitReadable(test::kPatience), 1);
         net::TcpStream link = program.server.accept();
         ASSERT_GT(link.send("Qs999=version\r\n"), 0);
         EXPECT_EQ(receiveText(link), "{\"version\":\"9.0.1\"}\r\n");
         EXPECT_EQ(receiveDatagram(program.traffic), "only");
     }  // closed without "exit", as a program that stops
-    ASSERT_EQ(program.server.waitReadable(5s), 1);
+    ASSERT_EQ(program.server.waitReadable(test::kPatience), 1);
     net::TcpStream again = program.server.accept();
     ASSERT_GT(again.send("Qs121=0;0;0.000000;0;0;0.100000;0.100000\r\n"), 0);
     EXPECT_EQ(receiveDatagram(program.traffic), "later");
     program.server.close();
     again.close();
 
-    ASSERT_EQ(run.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(run.wait_for(test::kPatience), std::future_status::ready);
     const FeedResult result = run.get();
     EXPECT_EQ(result.connections, 2u);
     EXPECT_THAT(result.received, ElementsAre("Qs999=version", "Qs121=0;0;0.000000;0;0;0.100000;0.100000"));
@@ -506,7 +507,7 @@ TEST(Feed, StopsAtItsLimits) {
     options.maxSeconds = 0.3;
     const auto start = std::chrono::steady_clock::now();
     const auto timed = runFeed({{0.0, "now"}, {3600.0, "in an hour"}}, options, log);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);  // far below the hour: the time limit ended it
     EXPECT_EQ(timed.trafficSent, 1u);
     EXPECT_TRUE(timed.timeLimitReached);
 
@@ -541,7 +542,7 @@ std::optional<std::uint32_t> otherAddressOfThisMachine() {
 std::pair<std::string, std::uint32_t> receiveWithDestination(net::UdpSocket& socket) {
     const int on = 1;
     EXPECT_EQ(::setsockopt(socket.descriptor(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on), 0);
-    if (socket.waitReadable(5s) != 1) {
+    if (socket.waitReadable(test::kPatience) != 1) {
         return {};
     }
     std::array<char, 2048> buffer{};
