@@ -24,6 +24,7 @@ void gf_resetAirports() {
     g_reservedStand.clear();
     g_parkParametersChanged = false;
     g_parkAirportTrafficWeek = 0;
+    g_learnedChangeCount = 0;
 }
 
 std::optional<Airport> gf_findAirport(const std::string& /*code*/) {

@@ -7,6 +7,7 @@
 
 #include "airports/park_airport_list.h"
 #include "airports/park_airport_state.h"
+#include "airports/stand_learning.h"
 #include "airports/stand_lookup.h"
 #include "core/geodesy.h"
 #include "core/panel_values.h"

@@ -31,4 +31,24 @@ std::string gf_standNameAt(double lat, double lon) {
     return nearest == nullptr ? std::string() : nearest->id;
 }
 
+// Will also test the stand's size against the aircraft and fall back to a stand with a matching learned
+// option; for now the nearest stand that is not occupied.
+std::vector<Stand>::iterator gf_findFreeStandNear(const GeoPosition& position,
+                                                  const StaticAircraft& /*aircraft*/, double radiusNm,
+                                                  bool /*stationary*/) {
+    auto nearest = g_stands.end();
+    double nearestNm = radiusNm;
+    for (auto stand = g_stands.begin(); stand != g_stands.end(); ++stand) {
+        if (stand->occupied) {
+            continue;
+        }
+        const double distanceNm = gf_distanceNm(position, {stand->latitude, stand->longitude});
+        if (distanceNm <= nearestNm && (nearest == g_stands.end() || distanceNm < nearestNm)) {
+            nearest = stand;
+            nearestNm = distanceNm;
+        }
+    }
+    return nearest;
+}
+
 }  // namespace orv

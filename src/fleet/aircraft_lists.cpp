@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "fleet/engine_messages.h"
+#include "fleet/live_aircraft.h"
 #include "fleet/parking_callsigns.h"
 #include "fleet/stands.h"
 
@@ -14,6 +15,8 @@ std::deque<std::uint32_t> g_removalQueue;
 std::deque<CreateRequest> g_staticCreateQueue;
 
 void gf_resetFleet() {
+    g_liveAircraft.clear();
+    g_parkedLive.clear();
     g_staticAircraft.clear();
     g_removalQueue.clear();
     g_staticCreateQueue.clear();

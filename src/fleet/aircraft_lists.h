@@ -21,9 +21,9 @@ extern std::deque<std::uint32_t> g_removalQueue;
 // Static creations waiting for a creation tick.
 extern std::deque<CreateRequest> g_staticCreateQueue;
 
-// The aircraft lists, the engine's queues, the engine messages, the stands and the parking callsign
-// collection emptied (the restart's reset once the main loop has ended, and tests). g_tick stays; the
-// simulator's queues and the user aircraft are the simulator link's to reset.
+// The aircraft lists (live, parked live and static), the engine's queues, the engine messages, the stands
+// and the parking callsign collection emptied (the restart's reset once the main loop has ended, and
+// tests). g_tick stays; the simulator's queues and the user aircraft are the simulator link's to reset.
 void gf_resetFleet();
 
 }  // namespace orv

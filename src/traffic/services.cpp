@@ -6,6 +6,7 @@
 
 #include "airports/services.h"
 #include "core/shell.h"
+#include "traffic/engine/engine.h"
 
 namespace orv {
 
@@ -14,6 +15,7 @@ std::atomic<bool> g_beforeFirstRtConnection{true};
 void gf_resetTraffic() {
     gf_resetAirports();
     gf_resetFleet();
+    gf_resetEngine();
     {
         const std::lock_guard lock(g_reportMutex);
         g_reportQueue.clear();

@@ -30,9 +30,9 @@ void gf_setNavLightsOfParked(bool on);
 std::int32_t gf_countLiveInSim();
 
 // The whole traffic state emptied (the restart's reset once the main loop has ended, and tests): the
-// aircraft, their queues and the engine messages, the stands and the park airport, the report queue and
-// the reports' acceptance, the QNH back to 1013, the parking lock released, RealTraffic not yet connected.
-// g_tick is never reset. The readers and the simulator link have their own resets.
+// aircraft, their queues, the engine's lists and the engine messages, the stands and the park airport, the
+// report queue and the reports' acceptance, the QNH back to 1013, the parking lock released, RealTraffic not
+// yet connected. g_tick is never reset. The readers and the simulator link have their own resets.
 void gf_resetTraffic();
 
 }  // namespace orv

@@ -22,26 +22,9 @@
 #include "core/geodesy.h"
 #include "fleet/aircraft_records.h"
 #include "fleet/parking_callsigns.h"
+#include "fleet/position_sample.h"
 
 namespace orv {
-
-// One timed position of a live aircraft. Angles in radians, altitude in feet (exactly 0 = on the ground),
-// speeds in knots, vertical speed in feet per minute, dueTick in engine ticks.
-struct PositionSample {
-    double lat = 0.0;
-    double lon = 0.0;
-    std::optional<double> bank;         // minus the reported roll
-    std::optional<double> trueHeading;  // (0, 2 pi]
-    double altitude = 0.0;
-    double groundSpeed = 0.0;
-    double track = 0.0;  // degrees
-    double verticalSpeed = 0.0;
-    double trueAirspeed = 0.0;
-    std::int32_t dueTick = 0;
-    bool airborne = false;
-    bool stationary = false;
-    bool hasTrueHeading = false;
-};
 
 // One accepted traffic line. The identity head holds type, origin, destination, callsign and registration;
 // airline and the coupled callsigns are empty.

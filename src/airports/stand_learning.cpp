@@ -1,0 +1,21 @@
+// Until stand learning is built, nothing is learned but the fact that a known stand was used by a typed
+// aircraft, and the parked aircraft are not limited.
+#include "airports/stand_learning.h"
+
+namespace orv {
+
+std::atomic<std::int32_t> g_learnedChangeCount{0};
+
+// Will learn the option into the stand's list; for now only says whether there was something to learn.
+bool lf_addRealOption(std::int32_t standNumber, const StaticAircraft& aircraft, bool /*inferred*/,
+                      DaySlot /*arrival*/, bool /*soft*/) {
+    return gf_standByNumber(standNumber) != nullptr && !aircraft.type.empty();
+}
+
+// Will learn a soft option for the stand the aircraft left.
+void lf_learnDepartureStand(const LiveAircraft& /*aircraft*/, bool /*departing*/) {}
+
+// Will remove the aircraft parked longest when more are parked than wanted.
+void gf_enforceMaxPark(bool /*atPlacement*/) {}
+
+}  // namespace orv

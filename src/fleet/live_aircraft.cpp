@@ -1,0 +1,53 @@
+#include "fleet/live_aircraft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace orv {
+
+std::vector<LiveAircraft> g_liveAircraft;
+std::vector<std::pair<AircraftKey, std::int32_t>> g_parkedLive;
+
+LiveAircraft::LiveAircraft(const PositionSample& first, AircraftSpec&& spec, double reportTime)
+    : StaticAircraft(std::move(spec), 0, 0.0, 0.0, 0.0, false), lastReportTime(reportTime) {
+    samples.push_back(first);
+}
+
+void LiveAircraft::setPhase(LivePhase newPhase) {
+    if (newPhase == phase) {
+        return;
+    }
+    previousPhase = phase;
+    phase = newPhase;
+}
+
+bool LiveAircraft::hasCurve() const {
+    return !std::isnan(curve.controlEast) && !std::isnan(curve.controlNorth);
+}
+
+void gf_noteParkedLive(AircraftKey key, std::int32_t slot) {
+    const auto entry = std::find_if(g_parkedLive.begin(), g_parkedLive.end(),
+                                    [&](const auto& parked) { return parked.first == key; });
+    if (entry != g_parkedLive.end()) {
+        entry->second = slot;
+    } else {
+        g_parkedLive.emplace_back(key, slot);
+    }
+}
+
+Stand* gf_standByNumber(std::int32_t number) {
+    const auto stand =
+        std::find_if(g_stands.begin(), g_stands.end(), [&](const Stand& s) { return s.number == number; });
+    return stand == g_stands.end() ? nullptr : &*stand;
+}
+
+std::string gf_standLabel(std::int32_t number) {
+    if (number == 0) {
+        return "sid==0?";
+    }
+    const Stand* stand = gf_standByNumber(number);
+    return stand == nullptr ? std::string("unknown") : stand->id;
+}
+
+}  // namespace orv
