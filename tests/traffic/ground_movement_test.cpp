@@ -428,7 +428,7 @@ TEST_F(LiveAircraftTest, ArrivesOnlyWithinTwoMetresOfItsStand) {
             EXPECT_THAT(g_twinCheckKeys, ElementsAre(kTestKey));
             ASSERT_THAT(g_parkedLive, ::testing::SizeIs(1));
             EXPECT_EQ(g_parkedLive[0].first, kTestKey);
-            EXPECT_EQ(g_parkedLive[0].second, gf_slotOf(a.arrival));
+            EXPECT_EQ(g_parkedLive[0].second, a.arrival.slot);
             EXPECT_TRUE(logHas("B2      : SWR1     arrived at stand"));
         } else {
             EXPECT_THAT(events, IsEmpty());

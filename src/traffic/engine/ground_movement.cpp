@@ -375,7 +375,7 @@ void LiveAircraft::checkArrivalAtStand() {
     g_twinCheckKeys.push_back(key);
     if (!airline.empty() && cargo == atCargoStand &&
         lf_addRealOption(standId, *this, false, arrival, false)) {
-        gf_noteParkedLive(key, gf_slotOf(arrival));
+        gf_noteParkedLive(key, arrival.slot);
         gf_enforceMaxPark(false);
     }
 }
