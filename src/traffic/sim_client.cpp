@@ -58,7 +58,9 @@ constexpr int kRestartAfterEventSeconds = 30;
 constexpr std::chrono::seconds kOpenRetry{1};
 constexpr std::chrono::milliseconds kDispatchPause{1};
 
-// Set by tests while no SimClient thread runs.
+// A test's probe; set while the SimClient thread runs, so it is read under its mutex (taken alone).
+std::atomic<bool> g_dispatchProbeSet{false};
+std::mutex g_dispatchProbeMutex;
 std::function<void()> g_dispatchProbe;
 
 // SimClient thread only (reset only once it has ended).
@@ -536,12 +538,21 @@ std::int64_t gf_simTimeFromZulu(std::int64_t year, std::int64_t dayOfYear, std::
 }
 
 void gf_setDispatchProbeForTests(std::function<void()> probe) {
+    const std::lock_guard lock(g_dispatchProbeMutex);
+    g_dispatchProbeSet.store(static_cast<bool>(probe), std::memory_order_release);
     g_dispatchProbe = std::move(probe);
 }
 
 void lf_dispatchProc(const sc::Recv& message, void* /*context*/) {
-    if (g_dispatchProbe) {
-        g_dispatchProbe();
+    if (g_dispatchProbeSet.load(std::memory_order_acquire)) {
+        std::function<void()> probe;
+        {
+            const std::lock_guard lock(g_dispatchProbeMutex);
+            probe = g_dispatchProbe;
+        }
+        if (probe) {
+            probe();
+        }
     }
     switch (message.id) {
         case sc::RecvId::exception:
