@@ -41,6 +41,8 @@ using orv::simulator::SimulatorThread;
 constexpr std::uint32_t kPositionDefinition = 402;
 constexpr std::uint32_t kFrameEvent = 204;
 constexpr std::uint32_t kObjectAdded = 202;
+constexpr std::uint32_t kFreezeEvents[] = {215, 216, 217};
+constexpr std::uint32_t kGroup = 301;
 
 double lf_threadCpuSeconds() {
     timespec now{};
@@ -113,7 +115,11 @@ void lf_onMessage(const sc::Recv& message, void* context) {
     if (message.id == sc::RecvId::eventObjectAddRemove) {
         const auto& added = static_cast<const sc::RecvEventObjectAddRemove&>(message);
         client.objectIds.push_back(added.objectId);
+        // Taken over as the program does: AI control released, the object frozen.
         sc::SimConnect_AIReleaseControl(client.handle, added.objectId, 103);
+        for (const std::uint32_t freeze : kFreezeEvents) {
+            sc::SimConnect_TransmitClientEvent(client.handle, added.objectId, freeze, 1, kGroup, 0);
+        }
     } else if (message.id == sc::RecvId::eventFrame && client.objectIds.size() == client.aircraft) {
         ++client.frames;
         client.sendPositions();
@@ -137,6 +143,11 @@ void lf_openAndDefine(Client& client, const std::filesystem::path& socket) {
     };
     for (const auto& [variable, unit] : variables) {
         sc::SimConnect_AddToDataDefinition(client.handle, kPositionDefinition, variable, unit);
+    }
+    const char* freezeNames[] = {"FREEZE_LATITUDE_LONGITUDE_SET", "FREEZE_ALTITUDE_SET",
+                                 "FREEZE_ATTITUDE_SET"};
+    for (std::size_t i = 0; i < std::size(kFreezeEvents); ++i) {
+        sc::SimConnect_MapClientEventToSimEvent(client.handle, kFreezeEvents[i], freezeNames[i]);
     }
     sc::SimConnect_SubscribeToSystemEvent(client.handle, kObjectAdded, "ObjectAdded");
     sc::SimConnect_SubscribeToSystemEvent(client.handle, kFrameEvent, "Frame");

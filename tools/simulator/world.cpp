@@ -82,25 +82,6 @@ constexpr LightEvent kLightEvents[] = {
 constexpr std::uint32_t kAllLights =
     kLightBeacon | kLightNav | kLightTaxi | kLightStrobe | kLightLanding | kLightCabin | kLightLogo;
 
-// What a set moves, as the freeze that holds it still.
-constexpr unsigned kFreezeLatLon = 1;
-constexpr unsigned kFreezeAltitude = 2;
-constexpr unsigned kFreezeAttitude = 4;
-
-unsigned lf_freezeOf(std::string_view variableName) {
-    if (variableName == "PLANE LATITUDE" || variableName == "PLANE LONGITUDE") {
-        return kFreezeLatLon;
-    }
-    if (variableName == "PLANE ALTITUDE") {
-        return kFreezeAltitude;
-    }
-    if (variableName == "PLANE PITCH DEGREES" || variableName == "PLANE BANK DEGREES" ||
-        variableName == "PLANE HEADING DEGREES TRUE") {
-        return kFreezeAttitude;
-    }
-    return 0;
-}
-
 std::string lf_notFrozenText(unsigned missing) {
     std::string text;
     const std::pair<unsigned, std::string_view> names[] = {
@@ -500,7 +481,7 @@ void World::applySet(SimObject& object, std::span<const SetValue> values) {
     const double altitude = object.altitudeFt;
     unsigned moved = 0;
     for (const auto& value : values) {
-        moved |= lf_freezeOf(value.variable->name);
+        moved |= value.variable->heldBy;
         if (!std::isfinite(value.value)) {
             // Kept out of the world, so that every later answer stays a number.
             addAnomaly(object.id, "non-finite",
