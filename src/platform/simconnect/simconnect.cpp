@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/simconnect/codec.h"
@@ -27,11 +26,70 @@ constexpr std::size_t kMaxUnreadBytes = 1024 * 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
 // Entries of SetData frames sent that are kept anyway (see dropSentLocked).
 constexpr std::size_t kKeptWaitingSets = 1024;
+// The place of an update that has no frame in the queue.
+constexpr std::uint64_t kNotQueued = ~std::uint64_t{0};
 
 // The queue keeps one SetData frame for each definition and object.
 std::uint64_t lf_setDataKey(const codec::SetData& request) {
     return (std::uint64_t{request.defineId} << 32) | request.objectId;
 }
+
+// Where the latest SetData frame of each key was queued. An open table with linear probing, emptied only
+// as a whole: a frame's batch looks up every aircraft, and one look at one place in memory is what keeps
+// that cheap.
+class WaitingSets {
+  public:
+    // The place remembered for the key; kNotQueued for a key not seen before. Valid until the next call.
+    std::uint64_t& at(std::uint64_t key) {
+        if (2 * (m_used + 1) > m_slots.size()) {
+            grow();
+        }
+        Slot* slot = find(m_slots, key);
+        if (slot->queuedAt == kEmptySlot) {
+            *slot = {key, kNotQueued};
+            ++m_used;
+        }
+        return slot->queuedAt;
+    }
+    [[nodiscard]] std::size_t size() const { return m_used; }
+    void clear() {
+        std::fill(m_slots.begin(), m_slots.end(), Slot{});
+        m_used = 0;
+    }
+
+  private:
+    static constexpr std::uint64_t kEmptySlot = kNotQueued - 1;  // no stream reaches that far
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint64_t queuedAt = kEmptySlot;
+    };
+
+    // The slot of the key, or the empty one where it goes; the table is never full.
+    static Slot* find(std::vector<Slot>& slots, std::uint64_t key) {
+        const std::size_t mask = slots.size() - 1;
+        // Object ids are handed out one after the other: eight in a row lie side by side, and the groups
+        // are spread, so that a batch of updates touches few cache lines and no long run of used slots
+        // forms.
+        const std::uint64_t line = ((key >> 3) * 0x9E3779B97F4A7C15u) >> 32;
+        std::size_t at = static_cast<std::size_t>((line << 3) | (key & 7)) & mask;
+        while (slots[at].queuedAt != kEmptySlot && slots[at].key != key) {
+            at = (at + 1) & mask;
+        }
+        return &slots[at];
+    }
+    void grow() {
+        std::vector<Slot> bigger(std::max<std::size_t>(64, 2 * m_slots.size()));
+        for (const Slot& slot : m_slots) {
+            if (slot.queuedAt != kEmptySlot) {
+                *find(bigger, slot.key) = slot;
+            }
+        }
+        m_slots.swap(bigger);
+    }
+
+    std::vector<Slot> m_slots;  // a power of two, at most half used
+    std::size_t m_used = 0;
+};
 
 }  // namespace
 
@@ -54,14 +112,17 @@ class Connection {
         constexpr bool setData = std::is_same_v<R, codec::SetData>;
         const std::uint32_t packetId = m_lastPacketId + 1;
         bool replaced = false;
+        std::uint64_t* waitingAt = nullptr;  // where the update's frame is remembered; not across a flush
         if constexpr (setData) {
-            replaced = replaceWaitingSetLocked(packetId, request);
+            waitingAt = &m_waitingSets.at(lf_setDataKey(request));
+            replaced = replaceWaitingSetLocked(*waitingAt, packetId, request);
         }
         if (!replaced) {
             const std::size_t bound = setData ? kMaxQueuedSetDataBytes : kMaxQueuedBytes;
             const std::size_t frameSize = codec::requestFrameSize(request);
             if (queuedLocked() + frameSize > bound) {
                 flushLocked();
+                waitingAt = nullptr;
             }
             if (queuedLocked() + frameSize > bound) {
                 if (!setData) {
@@ -72,7 +133,10 @@ class Connection {
                 return kFail;
             }
             if constexpr (setData) {
-                m_waitingSets[lf_setDataKey(request)] = m_outBase + m_out.size();
+                if (waitingAt == nullptr) {
+                    waitingAt = &m_waitingSets.at(lf_setDataKey(request));
+                }
+                *waitingAt = m_outBase + m_out.size();
                 ++m_setsQueuedSinceEmpty;
             }
             codec::encodeRequest(m_out, packetId, request);
@@ -117,9 +181,10 @@ class Connection {
     };
 
     [[nodiscard]] std::size_t queuedLocked() const { return m_out.size() - m_outStart; }
-    // Writes the request over the SetData frame of the same definition and object that waits wholly
-    // unsent, when there is one of the same size; false otherwise.
-    bool replaceWaitingSetLocked(std::uint32_t packetId, const codec::SetData& request);
+    // Writes the request over the SetData frame queued at `queuedAt` (of the same definition and object)
+    // when it waits wholly unsent and has the same size; false otherwise.
+    bool replaceWaitingSetLocked(std::uint64_t queuedAt, std::uint32_t packetId,
+                                 const codec::SetData& request);
     // Drops the first `count` bytes of m_out, which have been sent.
     void dropSentLocked(std::size_t count);
     void flushLocked();
@@ -140,7 +205,7 @@ class Connection {
     std::uint64_t m_outBase = 0;
     // Where the latest SetData frame of each definition and object was queued; one that lies before
     // m_outBase + m_outStart has been sent, wholly or in part.
-    std::unordered_map<std::uint64_t, std::uint64_t> m_waitingSets;
+    WaitingSets m_waitingSets;
     std::size_t m_setsQueuedSinceEmpty = 0;  // SetData frames queued since m_out was last empty
     std::vector<std::byte> m_scratch;        // a replacing frame as it is encoded
     // Inside the procedure the queue is sent once it has grown by kEarlyFlushBytes since the last try, so
@@ -163,13 +228,13 @@ void Connection::breakConnection() {
     }
 }
 
-bool Connection::replaceWaitingSetLocked(std::uint32_t packetId, const codec::SetData& request) {
-    const auto waiting = m_waitingSets.find(lf_setDataKey(request));
+bool Connection::replaceWaitingSetLocked(std::uint64_t queuedAt, std::uint32_t packetId,
+                                         const codec::SetData& request) {
     // Sent already, or on its way: the new frame queues behind it.
-    if (waiting == m_waitingSets.end() || waiting->second < m_outBase + m_outStart) {
+    if (queuedAt == kNotQueued || queuedAt < m_outBase + m_outStart) {
         return false;
     }
-    const auto at = static_cast<std::size_t>(waiting->second - m_outBase);
+    const auto at = static_cast<std::size_t>(queuedAt - m_outBase);
     m_scratch.clear();
     codec::encodeRequest(m_scratch, packetId, request);
     wire::FrameHeader header;
