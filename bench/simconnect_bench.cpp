@@ -1,9 +1,13 @@
-// The SimConnect link under the program's heaviest steady load: a position update for each of 1,000 AI
-// aircraft on every simulator frame. Measured as CPU time per frame of each side: the client (the frame's
-// batch of SetDataOnSimObject calls inside the dispatch, and sending it) and the stand-in simulator (the
-// frame event, reading the batch and applying it to its objects).
+// The SimConnect link under the program's heaviest steady load: a position update for each AI aircraft on
+// every simulator frame, for 100, 1,000 and 5,000 aircraft (the argument). Measured as CPU time per frame
+// of each side: the client (the frame's batch of SetDataOnSimObject calls inside the dispatch, and sending
+// it) and the stand-in simulator (the frame event, reading the batch and applying it to its objects); and
+// what arrives: the updates applied per frame, beside the updates sent per frame and the calls that failed.
+// When the simulator reads less than a frame's batch, the client keeps the newest update of each aircraft
+// that is still waiting, so fewer are applied than sent, and none should fail.
 //
-//   PositionFrameLockstep   both sides on one thread, frame by frame: the cost of the work alone.
+//   PositionFrameLockstep   both sides on one thread, frame by frame: the cost of the work alone; the
+//                           simulator reads what the socket holds once a frame.
 //   PositionFramesAt60Hz    the simulator on its thread at 60 frames per second and the client dispatching
 //                           every millisecond, as the program does: includes what waiting and polling cost.
 #include <benchmark/benchmark.h>
@@ -34,10 +38,11 @@ using orv::simulator::Simulator;
 using orv::simulator::SimulatorOptions;
 using orv::simulator::SimulatorThread;
 
-constexpr int kAircraft = 1000;
 constexpr std::uint32_t kPositionDefinition = 402;
 constexpr std::uint32_t kFrameEvent = 204;
 constexpr std::uint32_t kObjectAdded = 202;
+constexpr std::uint32_t kFreezeEvents[] = {215, 216, 217};
+constexpr std::uint32_t kGroup = 301;
 
 double lf_threadCpuSeconds() {
     timespec now{};
@@ -66,21 +71,25 @@ class ScratchFolder {
     std::filesystem::path m_path;
 };
 
-SimulatorOptions lf_options(const ScratchFolder& folder) {
+SimulatorOptions lf_options(const ScratchFolder& folder, std::size_t aircraft) {
     SimulatorOptions options;
     options.socketPath = folder.socket();
     options.world.script.clear();
     options.world.startUtcSeconds = 1'835'524'800;
+    options.world.maxAiObjects = aircraft;
     return options;
 }
 
 // The client side: its object ids, and one position block per aircraft that moves a little every frame.
 struct Client {
+    explicit Client(std::size_t count) : aircraft(count) {}
+
+    std::size_t aircraft;
     sc::Handle handle = nullptr;
     std::vector<std::uint32_t> objectIds;
     std::vector<std::array<double, 8>> positions;
     std::uint64_t frames = 0;
-    double cpuSeconds = 0.0;  // inside the frame's dispatch
+    std::uint64_t failedUpdates = 0;
 
     ~Client() {
         if (handle != nullptr) {
@@ -93,8 +102,10 @@ struct Client {
             auto& p = positions[i];
             p[0] += 1e-6;
             p[5] += 0.01;
-            sc::SimConnect_SetDataOnSimObject(handle, kPositionDefinition, objectIds[i], 0, 0, sizeof p,
-                                              p.data());
+            if (sc::SimConnect_SetDataOnSimObject(handle, kPositionDefinition, objectIds[i], 0, 0, sizeof p,
+                                                  p.data()) != sc::kOk) {
+                ++failedUpdates;
+            }
         }
     }
 };
@@ -104,8 +115,12 @@ void lf_onMessage(const sc::Recv& message, void* context) {
     if (message.id == sc::RecvId::eventObjectAddRemove) {
         const auto& added = static_cast<const sc::RecvEventObjectAddRemove&>(message);
         client.objectIds.push_back(added.objectId);
+        // Taken over as the program does: AI control released, the object frozen.
         sc::SimConnect_AIReleaseControl(client.handle, added.objectId, 103);
-    } else if (message.id == sc::RecvId::eventFrame && client.objectIds.size() == kAircraft) {
+        for (const std::uint32_t freeze : kFreezeEvents) {
+            sc::SimConnect_TransmitClientEvent(client.handle, added.objectId, freeze, 1, kGroup, 0);
+        }
+    } else if (message.id == sc::RecvId::eventFrame && client.objectIds.size() == client.aircraft) {
         ++client.frames;
         client.sendPositions();
     }
@@ -129,13 +144,18 @@ void lf_openAndDefine(Client& client, const std::filesystem::path& socket) {
     for (const auto& [variable, unit] : variables) {
         sc::SimConnect_AddToDataDefinition(client.handle, kPositionDefinition, variable, unit);
     }
+    const char* freezeNames[] = {"FREEZE_LATITUDE_LONGITUDE_SET", "FREEZE_ALTITUDE_SET",
+                                 "FREEZE_ATTITUDE_SET"};
+    for (std::size_t i = 0; i < std::size(kFreezeEvents); ++i) {
+        sc::SimConnect_MapClientEventToSimEvent(client.handle, kFreezeEvents[i], freezeNames[i]);
+    }
     sc::SimConnect_SubscribeToSystemEvent(client.handle, kObjectAdded, "ObjectAdded");
     sc::SimConnect_SubscribeToSystemEvent(client.handle, kFrameEvent, "Frame");
-    for (int i = 0; i < kAircraft; ++i) {
+    for (std::size_t i = 0; i < client.aircraft; ++i) {
         sc::InitPosition p;
-        p.latitude = 47.0 + 0.01 * (i / 40);
-        p.longitude = 8.0 + 0.01 * (i % 40);
-        p.altitude = 3000.0 + i;
+        p.latitude = 47.0 + 0.01 * static_cast<double>(i / 80);
+        p.longitude = 8.0 + 0.01 * static_cast<double>(i % 80);
+        p.altitude = 3000.0 + static_cast<double>(i);
         p.heading = 90.0;
         sc::SimConnect_AICreateNonATCAircraft(client.handle, "Bench Jet", fmt::format("B{}", i), p, 104);
         client.positions.push_back({p.latitude, p.longitude, 0.0, 0.0, 1.57, p.altitude, 0.0, 250.0});
@@ -150,18 +170,29 @@ std::uint64_t lf_totalSets(const Simulator& simulator) {
     return sets;
 }
 
+// What the measured frames did, as counters of the benchmark.
+void lf_report(benchmark::State& state, const Client& client, double frames, std::uint64_t setsApplied,
+               std::uint64_t failedUpdates) {
+    state.counters["aircraft"] = static_cast<double>(client.aircraft);
+    state.counters["updates_sent_per_frame"] = static_cast<double>(client.aircraft);
+    state.counters["updates_applied_per_frame"] = static_cast<double>(setsApplied) / frames;
+    state.counters["failed_updates_per_frame"] = static_cast<double>(failedUpdates) / frames;
+}
+
 void PositionFrameLockstep(benchmark::State& state) {
+    const auto aircraft = static_cast<std::size_t>(state.range(0));
     const ScratchFolder folder;
-    Simulator simulator(lf_options(folder));
-    Client client;
+    Simulator simulator(lf_options(folder, aircraft));
+    Client client(aircraft);
     lf_openAndDefine(client, folder.socket());
-    while (client.objectIds.size() < kAircraft) {
+    while (client.objectIds.size() < aircraft) {
         simulator.runFrames(1);
         sc::SimConnect_CallDispatch(client.handle, lf_onMessage, &client);
     }
     simulator.pump();
     const std::uint64_t setsBefore = lf_totalSets(simulator);
     const std::uint64_t framesBefore = client.frames;
+    const std::uint64_t failedBefore = client.failedUpdates;
 
     double clientSeconds = 0.0;
     double simulatorSeconds = 0.0;
@@ -177,20 +208,19 @@ void PositionFrameLockstep(benchmark::State& state) {
         simulatorSeconds += lf_threadCpuSeconds() - start;
     }
     const auto frames = static_cast<double>(client.frames - framesBefore);
-    if (lf_totalSets(simulator) - setsBefore != (client.frames - framesBefore) * kAircraft) {
-        state.SkipWithError("not every position update reached the simulator");
-    }
     state.counters["client_ms_per_frame"] = clientSeconds * 1e3 / frames;
     state.counters["simulator_ms_per_frame"] = simulatorSeconds * 1e3 / frames;
-    state.counters["updates_per_frame"] = kAircraft;
+    lf_report(state, client, frames, lf_totalSets(simulator) - setsBefore,
+              client.failedUpdates - failedBefore);
     sc::setServerSocketPath({});
 }
-BENCHMARK(PositionFrameLockstep)->Unit(benchmark::kMillisecond);
+BENCHMARK(PositionFrameLockstep)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void PositionFramesAt60Hz(benchmark::State& state) {
+    const auto aircraft = static_cast<std::size_t>(state.range(0));
     const ScratchFolder folder;
-    SimulatorThread simulator(lf_options(folder));
-    Client client;
+    SimulatorThread simulator(lf_options(folder, aircraft));
+    Client client(aircraft);
     lf_openAndDefine(client, folder.socket());
     const auto dispatchFor = [&](std::chrono::steady_clock::duration span) {
         const auto end = std::chrono::steady_clock::now() + span;
@@ -199,7 +229,7 @@ void PositionFramesAt60Hz(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     };
-    while (client.objectIds.size() < kAircraft) {
+    while (client.objectIds.size() < aircraft) {
         dispatchFor(std::chrono::milliseconds(50));
     }
     dispatchFor(std::chrono::milliseconds(200));
@@ -213,6 +243,7 @@ void PositionFramesAt60Hz(benchmark::State& state) {
     simulator.call([&](Simulator& s) { sets = lf_totalSets(s); });
     const std::uint64_t setsBefore = sets;
     const std::uint64_t framesBefore = client.frames;
+    const std::uint64_t failedBefore = client.failedUpdates;
     const double simulatorStart = simulatorCpu();
     const double clientStart = lf_threadCpuSeconds();
     for (auto _ : state) {
@@ -221,16 +252,23 @@ void PositionFramesAt60Hz(benchmark::State& state) {
     const double clientSeconds = lf_threadCpuSeconds() - clientStart;
     const double simulatorSeconds = simulatorCpu() - simulatorStart;
     const auto frames = static_cast<double>(client.frames - framesBefore);
+    // What was sent in the measured frames still arrives.
     dispatchFor(std::chrono::milliseconds(100));
     simulator.call([&](Simulator& s) { sets = lf_totalSets(s); });
     const auto framesSent = static_cast<double>(client.frames - framesBefore);
     state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["client_cpu_ms_per_frame"] = clientSeconds * 1e3 / frames;
     state.counters["simulator_cpu_ms_per_frame"] = simulatorSeconds * 1e3 / frames;
-    state.counters["updates_applied_per_frame"] = static_cast<double>(sets - setsBefore) / framesSent;
+    lf_report(state, client, framesSent, sets - setsBefore, client.failedUpdates - failedBefore);
     simulator.stop();
     sc::setServerSocketPath({});
 }
-BENCHMARK(PositionFramesAt60Hz)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PositionFramesAt60Hz)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/day_slot.h"
 #include "core/log.h"
+#include "core/log_throttle.h"
 #include "core/settings.h"
 #include "core/shell.h"
 
@@ -172,6 +173,31 @@ class Reports {
 // The flush's reports; SimClient thread only.
 Reports g_flushReports;
 
+// Position updates that the connection refused (a simulator that reads too slowly, or a lost connection)
+// are counted, and the count is logged at most once a minute; SimClient thread only.
+LogThrottle g_failedPositionsLog;
+std::uint64_t g_failedPositions = 0;  // since the last line written
+bool g_failedPositionsWritten = false;
+
+void lf_writeFailedPositions(std::string_view line) {
+    gf_writeLogWarning(line);
+    g_failedPositionsWritten = true;
+}
+
+void lf_reportFailedPositions(std::uint64_t failed) {
+    if (failed == 0) {
+        return;
+    }
+    g_failedPositions += failed;
+    g_failedPositionsWritten = false;
+    g_failedPositionsLog.write(
+        lf_writeFailedPositions,
+        fmt::format("SimConnect position updates failed: {} since the last report", g_failedPositions));
+    if (g_failedPositionsWritten) {
+        g_failedPositions = 0;
+    }
+}
+
 void lf_createAiAircraft(sc::Handle handle, const CreateRequest& request, Reports& reports) {
     if (sc::SimConnect_AICreateNonATCAircraft(handle, request.liveryTitle, request.callsign,
                                               request.initPosition, kReqCreateAircraft) != sc::kOk) {
@@ -241,6 +267,8 @@ void gf_resetSimQueues() {
     g_userObjectId.store(2);
     g_simRequestFailures.store(0);
     gf_setSimUserAircraft({});
+    g_failedPositions = 0;
+    g_failedPositionsLog.reset();
 }
 
 void lf_defineSimData() {
@@ -261,6 +289,7 @@ void lf_defineSimData() {
 }
 
 void lf_flushSimQueues() {
+    std::uint64_t failedPositions = 0;
     {
         // A busy main loop costs the simulator one frame of commands, never a blocked dispatch.
         std::unique_lock lock(g_simConnectMutex, std::try_to_lock);
@@ -277,9 +306,10 @@ void lf_flushSimQueues() {
         sc::Handle handle = g_hSimConnect;
         const std::uint32_t userId = g_userObjectId.load();
         for (const PositionUpdate& update : *g_simPositionSend) {
-            if (update.objectId > userId) {
+            if (update.objectId > userId &&
                 sc::SimConnect_SetDataOnSimObject(handle, kDefPosition, update.objectId, 0, 0,
-                                                  kPositionBlockSize, &update);
+                                                  kPositionBlockSize, &update) != sc::kOk) {
+                ++failedPositions;
             }
         }
         g_simPositionSend->clear();
@@ -307,6 +337,7 @@ void lf_flushSimQueues() {
         g_simRemovals.clear();
     }
     g_flushReports.emit();
+    lf_reportFailedPositions(failedPositions);
 }
 
 void lf_takeOverCreatedAircraft(std::uint32_t objectId) {

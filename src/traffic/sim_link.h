@@ -86,8 +86,8 @@ void gf_setSimUserAircraft(const UserAircraftData& data);
 void gf_initSimQueues(std::int32_t major);
 // The restart reset of this layer, once the SimClient thread has ended: pending creations, just-added ids,
 // both position buffers (the fill pointer again on the first) and the three queues emptied; the handle
-// cleared (the caller has closed the connection), the user's object id 2, the failure count 0 and the user
-// block zeroed.
+// cleared (the caller has closed the connection), the user's object id 2, the failure count 0, the user
+// block zeroed and the count of failed position updates 0.
 void gf_resetSimQueues();
 
 // Defines the ids above on a fresh connection (SimClient thread). Results are ignored.
@@ -96,7 +96,8 @@ void lf_defineSimData();
 // Sends what is queued, in the order queued: positions, client events, creations (each remembered in
 // g_pendingCreates with the packet id of its call), removals. On every Frame event inside the SimClient
 // thread's dispatch. Does nothing in a frame in which another thread holds the mutex; drops everything
-// once the layer has failed.
+// once the layer has failed. Position updates that the connection refuses are counted, and the count is
+// logged (a warning, once the mutex is free) at most once a minute.
 void lf_flushSimQueues();
 // A created object is the program's from now on: AI control released at once and the object frozen in
 // position, altitude and attitude (SimClient thread, inside the dispatch).

@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -219,8 +220,14 @@ class SimConnectTest : public ::testing::Test {
         }
     }
 
+    // A clock for the simulator's time limits that only the test moves.
+    void useTestClock(simulator::SimulatorOptions& o) {
+        o.clock = [this] { return m_now; };
+    }
+
     TempDir m_dir;
     std::filesystem::path m_socket = m_dir.path() / "sim" / "simconnect.sock";
+    std::chrono::steady_clock::time_point m_now{std::chrono::hours(1)};
     std::unique_ptr<simulator::Simulator> m_sim;
     std::vector<sc::Handle> m_handles;
 };

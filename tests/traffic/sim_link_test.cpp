@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
+#include "core/log_throttle.h"
 #include "fleet/sim_queues.h"
 #include "support/simconnect_support.h"
 #include "support/temp_dir.h"
@@ -134,6 +135,42 @@ TEST_F(SimLinkTest, RemovalsOfObjectsNotAboveTheUserAreOnlyLogged) {
                                 return l.ends_with("!Simconnect call to remove AI ac with objectId 2");
                             }),
               1);
+}
+
+TEST_F(SimLinkTest, FailedPositionUpdatesAreCountedAndLoggedAtMostOnceAMinute) {
+    LogThrottle::Clock::time_point now{std::chrono::hours(1)};
+    LogThrottle::setClockForTests([&now] { return now; });
+    const std::uint32_t ai =
+        m_sim->addObject(sc::SimObjectType::aircraft, kKnownTitle, "EXT1", 47.46, 8.56, 0, 0);
+    m_sim->pump();
+    m_sim.reset();  // gone: every call fails from here on
+    const auto frame = [&] {
+        g_simPositionFill->push_back({47.47, 8.57, 0, 0, 0, 1000.0, 0, 150.0, ai});
+        g_simPositionFill->push_back({47.48, 8.57, 0, 0, 0, 1000.0, 0, 150.0, ai + 1});
+        g_simPositionFill->push_back({47.49, 8.57, 0, 0, 0, 1000.0, 0, 150.0, 2});  // the user's: not sent
+        ASSERT_TRUE(gf_swapPositionBuffers());
+        lf_flushSimQueues();
+    };
+    frame();
+    frame();
+    now += std::chrono::seconds(59);
+    frame();
+    now += std::chrono::seconds(1);
+    frame();
+    LogThrottle::setClockForTests({});
+
+    std::vector<std::string> lines;
+    for (const auto& line : readLines(kLogFileName)) {
+        if (line.find("SimConnect position updates failed") != std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with("SimConnect position updates failed: 2 since the last report"))
+        << lines[0];
+    EXPECT_TRUE(
+        lines[1].ends_with("SimConnect position updates failed: 6 since the last report (2 more left out)"))
+        << lines[1];
 }
 
 TEST_F(SimLinkTest, AFailedLayerDropsEverythingQueued) {

@@ -26,9 +26,15 @@ namespace {
 
 using namespace detail;
 
+// A queue that has been sent keeps a little memory for the next frames, never the most it once held.
+constexpr std::size_t kKeptQueueCapacity = 64 * 1024;
+
 void lf_compact(std::vector<std::byte>& buffer, std::size_t& start) {
     if (start == buffer.size()) {
         buffer.clear();
+        if (buffer.capacity() > kKeptQueueCapacity) {
+            buffer.shrink_to_fit();
+        }
         start = 0;
     } else if (start > 0) {
         buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(start));
@@ -94,7 +100,8 @@ SimulatorIdentity SimulatorIdentity::p3dV6() {
 Simulator::Impl::Impl(SimulatorOptions options)
     : m_options(std::move(options)),
       m_socketPath(m_options.socketPath.empty() ? sc::defaultServerSocketPath() : m_options.socketPath),
-      m_world(m_options.world, *this) {
+      m_world(m_options.world, *this),
+      m_readBuffer(kReadChunk) {
     m_options.identity.name.resize(std::min(m_options.identity.name.size(), sc::kMaxTextSize));
     m_listen = lf_listenAt(m_socketPath, m_bound);
     m_wake.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
@@ -122,7 +129,9 @@ void Simulator::Impl::wake() {
 void Simulator::Impl::pump(std::chrono::nanoseconds wait) {
     m_pollFds.clear();
     m_pollFds.push_back({m_wake.get(), POLLIN, 0});
-    m_pollFds.push_back({m_listen.get(), POLLIN, 0});
+    // A listening socket at rest is not polled, or a connection that cannot be taken would end every wait.
+    const bool accepting = m_acceptPause.count() == 0 || now() >= m_acceptAgainAt;
+    m_pollFds.push_back({accepting ? m_listen.get() : -1, POLLIN, 0});
     for (const auto& client : m_clients) {
         if (!client->closed) {
             const short events = client->queued() > 0 ? POLLIN | POLLOUT : POLLIN;
@@ -147,6 +156,7 @@ void Simulator::Impl::pump(std::chrono::nanoseconds wait) {
     for (std::size_t i = 0; i < m_clients.size(); ++i) {
         readFrom(*m_clients[i]);
     }
+    endSilentClients();
     flushAll();
     sweep();
 }
@@ -302,6 +312,22 @@ void Simulator::Impl::flightLoaded(std::string_view fileName) {
     });
 }
 
+bool Simulator::Impl::pauseAccepting(int error) {
+    // The peer gave up before it was taken: only that connection is lost.
+    if (error == ECONNABORTED || error == EPROTO) {
+        return false;
+    }
+    ++m_failedAccepts;
+    if (m_acceptPause.count() == 0) {
+        log(fmt::format("cannot take a connection: {}; new connections wait", std::strerror(error)));
+        m_acceptPause = kFirstAcceptPause;
+    } else {
+        m_acceptPause = std::min(m_acceptPause * 2, kLongestAcceptPause);
+    }
+    m_acceptAgainAt = now() + m_acceptPause;
+    return true;
+}
+
 void Simulator::Impl::acceptAll() {
     for (;;) {
         const int accepted = ::accept4(m_listen.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -309,16 +335,26 @@ void Simulator::Impl::acceptAll() {
             if (errno == EINTR) {
                 continue;
             }
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                log(fmt::format("accept failed: {}", std::strerror(errno)));
+            if (errno == EAGAIN || errno == EWOULDBLOCK || pauseAccepting(errno)) {
+                return;
             }
-            return;
+            continue;
+        }
+        if (m_acceptPause.count() != 0) {
+            log("connections are taken again");
+            m_acceptPause = std::chrono::milliseconds{0};
         }
         UniqueFd fd(accepted);
         ucred peer{};
         socklen_t size = sizeof peer;
         if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) {
             log(fmt::format("refused a connection of user {}", peer.uid));
+            continue;
+        }
+        const auto open = static_cast<std::size_t>(std::count_if(
+            m_clients.begin(), m_clients.end(), [](const std::unique_ptr<Client>& c) { return !c->closed; }));
+        if (open >= m_options.maxClients) {
+            log(fmt::format("refused a connection: {} clients are connected already", open));
             continue;
         }
         if (m_options.socketSendBufferBytes > 0) {
@@ -328,6 +364,7 @@ void Simulator::Impl::acceptAll() {
         auto client = std::make_unique<Client>();
         client->id = m_nextClientId++;
         client->fd = std::move(fd);
+        client->connectedAt = now();
         log(fmt::format("client {} connected", client->id));
         m_clients.push_back(std::move(client));
     }
@@ -336,14 +373,10 @@ void Simulator::Impl::acceptAll() {
 void Simulator::Impl::readFrom(Client& client) {
     std::size_t total = 0;
     while (!client.closed && total < kMaxReadPerPump) {
-        lf_compact(client.in, client.inStart);
-        const std::size_t at = client.in.size();
-        client.in.resize(at + kReadChunk);
-        const ssize_t got = ::recv(client.fd.get(), client.in.data() + at, kReadChunk, MSG_DONTWAIT);
-        client.in.resize(at + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        const ssize_t got = ::recv(client.fd.get(), m_readBuffer.data(), m_readBuffer.size(), MSG_DONTWAIT);
         if (got > 0) {
             total += static_cast<std::size_t>(got);
-            handleFrames(client);
+            takeBytes(client, std::span(m_readBuffer).first(static_cast<std::size_t>(got)));
         } else if (got < 0 && errno == EINTR) {
             continue;
         } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -354,21 +387,63 @@ void Simulator::Impl::readFrom(Client& client) {
     }
 }
 
-void Simulator::Impl::handleFrames(Client& client) {
+bool Simulator::Impl::completeFrame(Client& client, std::span<const std::byte>& bytes) {
+    const auto takeUpTo = [&](std::size_t size) {
+        const std::size_t count = std::min(size - client.in.size(), bytes.size());
+        client.in.insert(client.in.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+        bytes = bytes.subspan(count);
+        return client.in.size() == size;
+    };
+    // Its header first, then the body the header announces.
+    if (client.in.size() < wire::kHeaderSize && !takeUpTo(wire::kHeaderSize)) {
+        return false;
+    }
+    wire::FrameHeader header;
+    if (!wire::parseHeader(client.in, header)) {
+        disconnect(client, "sent a malformed frame header");
+        return false;
+    }
+    client.in.reserve(wire::kHeaderSize + header.bodySize);
+    if (!takeUpTo(wire::kHeaderSize + header.bodySize)) {
+        return false;
+    }
+    std::vector<std::byte> frame;
+    frame.swap(client.in);  // the client holds nothing any more
+    if (!handleRequest(client, header.kind, std::span(frame).subspan(wire::kHeaderSize))) {
+        disconnect(client, fmt::format("sent a malformed frame of kind {}", header.kind));
+    }
+    return !client.closed;
+}
+
+void Simulator::Impl::takeBytes(Client& client, std::span<const std::byte> bytes) {
+    if (!client.in.empty() && !completeFrame(client, bytes)) {
+        return;
+    }
     while (!client.closed) {
         wire::Frame frame;
-        const auto status = wire::nextFrame(std::span(client.in).subspan(client.inStart), frame);
+        const auto status = wire::nextFrame(bytes, frame);
         if (status == wire::FrameStatus::malformed) {
             disconnect(client, "sent a malformed frame header");
             return;
         }
         if (status == wire::FrameStatus::incomplete) {
+            // At most a header and a body: what the next read completes.
+            client.in.assign(bytes.begin(), bytes.end());
             return;
         }
-        client.inStart += frame.size;
+        bytes = bytes.subspan(frame.size);
         if (!handleRequest(client, frame.header.kind, frame.body)) {
             disconnect(client, fmt::format("sent a malformed frame of kind {}", frame.header.kind));
             return;
+        }
+    }
+}
+
+void Simulator::Impl::endSilentClients() {
+    const auto time = now();
+    for (const auto& client : m_clients) {
+        if (!client->closed && !client->greeted && time - client->connectedAt >= m_options.helloTimeout) {
+            disconnect(*client, fmt::format("said no hello within {} ms", m_options.helloTimeout.count()));
         }
     }
 }
@@ -403,9 +478,8 @@ void Simulator::Impl::disconnect(Client& client, std::string_view reason) {
     client.closed = true;
     log(fmt::format("client {} (\"{}\") disconnected: it {}", client.id, client.name, reason));
     client.fd.reset();
-    client.in.clear();
-    client.out.clear();
-    client.inStart = 0;
+    client.in = {};
+    client.out = {};
     client.outStart = 0;
     m_leftClients.push_back(client.id);
 }
@@ -427,8 +501,8 @@ std::vector<ClientInfo> Simulator::Impl::clients() const {
     std::vector<ClientInfo> out;
     for (const auto& client : m_clients) {
         if (!client->closed) {
-            out.push_back(
-                {client->id, client->name, client->queued(), client->peakQueued, client->droppedFrameEvents});
+            out.push_back({client->id, client->name, client->queued(), client->peakQueued,
+                           client->droppedFrameEvents, client->in.capacity()});
         }
     }
     return out;
@@ -449,9 +523,11 @@ nlohmann::json Simulator::Impl::state() const {
                            {"name", client.name},
                            {"queuedBytes", client.queuedBytes},
                            {"peakQueuedBytes", client.peakQueuedBytes},
-                           {"droppedFrameEvents", client.droppedFrameEvents}});
+                           {"droppedFrameEvents", client.droppedFrameEvents},
+                           {"incompleteBytes", client.incompleteBytes}});
     }
     state["clients"] = clients;
+    state["failedAccepts"] = m_failedAccepts;
     return state;
 }
 
@@ -516,6 +592,10 @@ const World& Simulator::world() const {
 
 std::vector<ClientInfo> Simulator::clients() const {
     return m_impl->clients();
+}
+
+std::uint64_t Simulator::failedAccepts() const {
+    return m_impl->failedAccepts();
 }
 
 const std::filesystem::path& Simulator::socketPath() const {

@@ -8,8 +8,12 @@
 //
 // Each client's outgoing frames are held in a queue of bounded size: above frameEventDropBytes its frame
 // events are dropped, and a client whose queue would pass maxQueuedBytes is disconnected. A client that
-// sends a frame the simulator cannot read is disconnected; so is a peer of another user. The objects a
-// client created leave the world with it.
+// sends a frame the simulator cannot read is disconnected; so is a peer of another user, a connection
+// beyond maxClients (closed at once) and a client that has not said hello within helloTimeout. What
+// clients send is read into one buffer of the simulator's: a client holds bytes of its own only while a
+// frame of it is incomplete. When a connection cannot be taken (no descriptor left, say), the simulator
+// stops taking connections for a while, from 100 ms doubling up to 2 s, and goes on serving the clients it
+// has. The objects a client created leave the world with it.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -41,7 +45,11 @@ struct SimulatorOptions {
     std::size_t frameEventDropBytes = 256 * 1024;
     std::size_t maxQueuedBytes = 4 * 1024 * 1024;
     int socketSendBufferBytes = 0;  // 0: the system's; tests make it small to fill a queue quickly
+    std::size_t maxClients = 8;
+    std::chrono::milliseconds helloTimeout{5000};
     std::function<void(const std::string&)> log;  // what the simulator has to say; none: silent
+    // The clock of the time limits (the hello, the pause after a failed accept); none: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 struct ClientInfo {
@@ -50,6 +58,7 @@ struct ClientInfo {
     std::size_t queuedBytes = 0;
     std::size_t peakQueuedBytes = 0;
     std::uint64_t droppedFrameEvents = 0;
+    std::size_t incompleteBytes = 0;  // memory held for a frame not yet read to its end
 };
 
 class Simulator {
@@ -83,6 +92,8 @@ class Simulator {
     [[nodiscard]] World& world();
     [[nodiscard]] const World& world() const;
     [[nodiscard]] std::vector<ClientInfo> clients() const;
+    // Connections that could not be taken, each counted once a try.
+    [[nodiscard]] std::uint64_t failedAccepts() const;
     [[nodiscard]] const std::filesystem::path& socketPath() const;
     // Every object, client and record, for tests and people.
     [[nodiscard]] nlohmann::json state() const;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -33,6 +34,10 @@ using sc::UniqueFd;
 using wire::Request;
 
 inline constexpr std::size_t kReadChunk = 64 * 1024;
+// After a connection could not be taken the listening socket rests this long, doubled after each failure
+// in a row up to the longest.
+inline constexpr std::chrono::milliseconds kFirstAcceptPause{100};
+inline constexpr std::chrono::milliseconds kLongestAcceptPause{2000};
 // One client is read at most this much in one pump, so that a busy one cannot starve the others.
 inline constexpr std::size_t kMaxReadPerPump = 1024 * 1024;
 // What a data answer takes ahead of its values.
@@ -73,8 +78,8 @@ struct Client {
     bool greeted = false;
     bool refused = false;  // a client of another protocol version: heard, never answered
     bool closed = false;
-    std::vector<std::byte> in;
-    std::size_t inStart = 0;
+    std::chrono::steady_clock::time_point connectedAt;
+    std::vector<std::byte> in;  // a frame of which only a part has been read; no memory otherwise
     std::vector<std::byte> out;
     std::size_t outStart = 0;
     std::size_t peakQueued = 0;
@@ -112,6 +117,7 @@ class Simulator::Impl final : public WorldListener {
     void quit();
     [[nodiscard]] World& world() { return m_world; }
     [[nodiscard]] std::vector<ClientInfo> clients() const;
+    [[nodiscard]] std::uint64_t failedAccepts() const { return m_failedAccepts; }
     [[nodiscard]] const std::filesystem::path& socketPath() const { return m_socketPath; }
     [[nodiscard]] nlohmann::json state() const;
 
@@ -140,9 +146,20 @@ class Simulator::Impl final : public WorldListener {
     template <class Each>
     void broadcast(SystemEvent kind, Each&& each);
 
+    [[nodiscard]] std::chrono::steady_clock::time_point now() const {
+        return m_options.clock ? m_options.clock() : std::chrono::steady_clock::now();
+    }
     void acceptAll();
+    // After a failed accept: whether to rest the listening socket; false for a failure of that one
+    // connection.
+    bool pauseAccepting(int error);
     void readFrom(Client& client);
-    void handleFrames(Client& client);
+    // Handles the frames that the bytes read complete and keeps an incomplete one.
+    void takeBytes(Client& client, std::span<const std::byte> bytes);
+    // Completes the client's incomplete frame with the bytes it needs, cut off the front of `bytes`, and
+    // handles it; false while it is still incomplete or when the client was closed.
+    bool completeFrame(Client& client, std::span<const std::byte>& bytes);
+    void endSilentClients();
     bool handleRequest(Client& client, std::uint16_t kind, std::span<const std::byte> body);
     // One handler per request, its frame well-formed; what it refuses it answers with an exception.
     void handle(Client& client, std::uint32_t packet, const codec::Hello& request);
@@ -180,6 +197,10 @@ class Simulator::Impl final : public WorldListener {
     sc::UniqueFd m_wake;
     std::vector<std::unique_ptr<Client>> m_clients;
     int m_nextClientId = 1;
+    std::vector<std::byte> m_readBuffer;  // what one read of any client brings
+    std::chrono::steady_clock::time_point m_acceptAgainAt;
+    std::chrono::milliseconds m_acceptPause{0};  // 0 while accepting works
+    std::uint64_t m_failedAccepts = 0;
     std::vector<int> m_leftClients;  // disconnected, their objects not yet removed
     std::vector<pollfd> m_pollFds;
     std::vector<SetValue> m_setValues;

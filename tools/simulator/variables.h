@@ -20,6 +20,11 @@ class World;
 
 enum class UnitFamily { angle, length, speed, percent, time, count, text };
 
+// The freezes of an AI object, as bits: what holds a value still between two sets.
+inline constexpr unsigned kFreezeLatLon = 1;
+inline constexpr unsigned kFreezeAltitude = 2;
+inline constexpr unsigned kFreezeAttitude = 4;
+
 struct Variable {
     std::string_view name;  // upper case
     UnitFamily family;
@@ -29,6 +34,7 @@ struct Variable {
     double (*get)(const SimObject&, const World&, int index);
     void (*set)(SimObject&, double value, int index);
     std::string (*text)(const SimObject&);
+    unsigned heldBy;  // the freeze that holds it still; 0: none
 };
 
 // One entry of a data definition as the simulator keeps it.

@@ -82,6 +82,19 @@ constexpr LightEvent kLightEvents[] = {
 constexpr std::uint32_t kAllLights =
     kLightBeacon | kLightNav | kLightTaxi | kLightStrobe | kLightLanding | kLightCabin | kLightLogo;
 
+std::string lf_notFrozenText(unsigned missing) {
+    std::string text;
+    const std::pair<unsigned, std::string_view> names[] = {
+        {kFreezeLatLon, "latitude/longitude"}, {kFreezeAltitude, "altitude"}, {kFreezeAttitude, "attitude"}};
+    for (const auto& [bit, name] : names) {
+        if ((missing & bit) != 0) {
+            text += text.empty() ? "" : ", ";
+            text += name;
+        }
+    }
+    return text + " not frozen";
+}
+
 constexpr std::string_view kOtherEvents[] = {
     "ALL_LIGHTS_TOGGLE",
     "FREEZE_LATITUDE_LONGITUDE_SET",
@@ -138,9 +151,15 @@ std::string_view phaseName(ScriptPhase phase) {
 }
 
 World::World(WorldOptions options, WorldListener& listener)
-    : m_options(std::move(options)), m_listener(listener) {
+    : m_options(std::move(options)),
+      m_listener(listener),
+      m_userId(m_options.userObjectId),
+      m_nextId(m_options.userObjectId + 1) {
     if (!(m_options.frameRate > 0.0) || !std::isfinite(m_options.frameRate)) {
         throw std::invalid_argument("the frame rate must be above 0");
+    }
+    if (m_userId == sc::kObjectIdUser || m_nextId == 0) {
+        throw std::invalid_argument("the user's object id must be above 0 and leave room for AI objects");
     }
     m_startUtc = m_options.startUtcSeconds != 0 ? m_options.startUtcSeconds : std::time(nullptr);
     if (m_options.knownTitles) {
@@ -460,7 +479,9 @@ void World::applySet(SimObject& object, std::span<const SetValue> values) {
     const double latitude = object.latitudeDeg;
     const double longitude = object.longitudeDeg;
     const double altitude = object.altitudeFt;
+    unsigned moved = 0;
     for (const auto& value : values) {
+        moved |= value.variable->heldBy;
         if (!std::isfinite(value.value)) {
             // Kept out of the world, so that every later answer stays a number.
             addAnomaly(object.id, "non-finite",
@@ -473,6 +494,13 @@ void World::applySet(SimObject& object, std::span<const SetValue> values) {
     if (!object.released) {
         addAnomaly(object.id, "not released",
                    object.user ? "set on the user aircraft" : "set before AIReleaseControl");
+    }
+    // An AI object that is not frozen goes on flying itself between two sets.
+    const unsigned frozen = (object.freezeLatLon ? kFreezeLatLon : 0u) |
+                            (object.freezeAltitude ? kFreezeAltitude : 0u) |
+                            (object.freezeAttitude ? kFreezeAttitude : 0u);
+    if (!object.user && (moved & ~frozen) != 0) {
+        addAnomaly(object.id, "not frozen", lf_notFrozenText(moved & ~frozen));
     }
     const double distanceNm = lf_distanceNm(latitude, longitude, object.latitudeDeg, object.longitudeDeg);
     const double climbFt = std::abs(object.altitudeFt - altitude);

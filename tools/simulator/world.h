@@ -1,8 +1,10 @@
 #pragma once
 // The stand-in simulator's world: the user aircraft, which follows a short script, the AI objects that
 // clients create, move, release and remove, the simulated clock, and a record of what a client did wrong
-// to an object (anomalies). The world knows nothing of connections: what the clients must hear goes to a
-// WorldListener.
+// to an object (anomalies): a value that is no number, a position set that jumps, a set on an object whose
+// AI still controls it (not released), a position set on an AI object not frozen in what the set moves (its
+// latitude and longitude, its altitude or its attitude), a creation at a position that cannot be. The world
+// knows nothing of connections: what the clients must hear goes to a WorldListener.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -74,7 +76,10 @@ std::vector<ScriptStep> defaultScript();
 std::string_view phaseName(ScriptPhase phase);
 
 struct WorldOptions {
-    double frameRate = 60.0;           // frames per simulated second
+    double frameRate = 60.0;  // frames per simulated second, above 0
+    // The user aircraft's object id, not 0 (which names the user in a request); AI objects take the ids
+    // above it.
+    std::uint32_t userObjectId = 2;
     std::int64_t startUtcSeconds = 0;  // the simulated clock at start; 0: the PC clock
     double groundAltitudeFt = 0.0;     // the world is flat
     double userLatitudeDeg = 47.4580;
@@ -113,7 +118,7 @@ class WorldListener {
 struct Anomaly {
     std::uint64_t frame = 0;
     std::uint32_t objectId = 0;
-    std::string kind;  // "non-finite", "jump", "not released", "bad position"
+    std::string kind;  // "non-finite", "jump", "not released", "not frozen", "bad position"
     std::string detail;
 };
 
@@ -209,8 +214,8 @@ class World {
     WorldOptions m_options;
     WorldListener& m_listener;
     std::map<std::uint32_t, SimObject> m_objects;
-    std::uint32_t m_userId = 2;
-    std::uint32_t m_nextId = 3;
+    std::uint32_t m_userId = 0;
+    std::uint32_t m_nextId = 0;
     std::uint64_t m_frame = 0;
     double m_seconds = 0.0;
     std::int64_t m_startUtc = 0;

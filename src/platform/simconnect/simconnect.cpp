@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "platform/simconnect/codec.h"
@@ -17,14 +19,77 @@ namespace orv::platform::simconnect {
 
 namespace {
 
-// Frames waiting for the socket are held up to this much; beyond it a call fails rather than letting a
-// stalled simulator make the program grow.
-constexpr std::size_t kMaxQueuedBytes = 8 * 1024 * 1024;
 // Inside the dispatch procedure calls are held back and sent together, but never more than this at a time.
 constexpr std::size_t kEarlyFlushBytes = 256 * 1024;
 // One dispatch reads at most this much ahead of what it has handed over.
 constexpr std::size_t kMaxUnreadBytes = 1024 * 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Entries of SetData frames sent that are kept anyway (see dropSentLocked).
+constexpr std::size_t kKeptWaitingSets = 1024;
+// The place of an update that has no frame in the queue.
+constexpr std::uint64_t kNotQueued = ~std::uint64_t{0};
+
+// The queue keeps one SetData frame for each definition and object.
+std::uint64_t lf_setDataKey(const codec::SetData& request) {
+    return (std::uint64_t{request.defineId} << 32) | request.objectId;
+}
+
+// Where the latest SetData frame of each key was queued. An open table with linear probing, emptied only
+// as a whole: a frame's batch looks up every aircraft, and one look at one place in memory is what keeps
+// that cheap.
+class WaitingSets {
+  public:
+    // The place remembered for the key; kNotQueued for a key not seen before. Valid until the next call.
+    std::uint64_t& at(std::uint64_t key) {
+        if (2 * (m_used + 1) > m_slots.size()) {
+            grow();
+        }
+        Slot* slot = find(m_slots, key);
+        if (slot->queuedAt == kEmptySlot) {
+            *slot = {key, kNotQueued};
+            ++m_used;
+        }
+        return slot->queuedAt;
+    }
+    [[nodiscard]] std::size_t size() const { return m_used; }
+    void clear() {
+        std::fill(m_slots.begin(), m_slots.end(), Slot{});
+        m_used = 0;
+    }
+
+  private:
+    static constexpr std::uint64_t kEmptySlot = kNotQueued - 1;  // no stream reaches that far
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint64_t queuedAt = kEmptySlot;
+    };
+
+    // The slot of the key, or the empty one where it goes; the table is never full.
+    static Slot* find(std::vector<Slot>& slots, std::uint64_t key) {
+        const std::size_t mask = slots.size() - 1;
+        // Object ids are handed out one after the other: eight in a row lie side by side, and the groups
+        // are spread, so that a batch of updates touches few cache lines and no long run of used slots
+        // forms.
+        const std::uint64_t line = ((key >> 3) * 0x9E3779B97F4A7C15u) >> 32;
+        std::size_t at = static_cast<std::size_t>((line << 3) | (key & 7)) & mask;
+        while (slots[at].queuedAt != kEmptySlot && slots[at].key != key) {
+            at = (at + 1) & mask;
+        }
+        return &slots[at];
+    }
+    void grow() {
+        std::vector<Slot> bigger(std::max<std::size_t>(64, 2 * m_slots.size()));
+        for (const Slot& slot : m_slots) {
+            if (slot.queuedAt != kEmptySlot) {
+                *find(bigger, slot.key) = slot;
+            }
+        }
+        m_slots.swap(bigger);
+    }
+
+    std::vector<Slot> m_slots;  // a power of two, at most half used
+    std::size_t m_used = 0;
+};
 
 }  // namespace
 
@@ -33,7 +98,8 @@ class Connection {
     explicit Connection(UniqueFd fd) : m_fd(std::move(fd)) {}
 
     // Queues the request's frame and sends it at once unless this thread is inside this connection's
-    // dispatch procedure. Texts over kMaxTextSize are refused before anything else is looked at.
+    // dispatch procedure. Texts over kMaxTextSize are refused before anything else is looked at. The
+    // queue's bounds and the replacement of waiting SetData frames are those of simconnect.h.
     template <class R>
     Result call(const R& request) {
         if (!codec::requestFits(request)) {
@@ -43,17 +109,40 @@ class Connection {
         if (m_broken.load()) {
             return kFail;
         }
-        const std::size_t frameSize = codec::requestFrameSize(request);
-        if (queuedLocked() + frameSize > kMaxQueuedBytes) {
-            flushLocked();
-            if (queuedLocked() + frameSize > kMaxQueuedBytes) {
+        constexpr bool setData = std::is_same_v<R, codec::SetData>;
+        const std::uint32_t packetId = m_lastPacketId + 1;
+        bool replaced = false;
+        std::uint64_t* waitingAt = nullptr;  // where the update's frame is remembered; not across a flush
+        if constexpr (setData) {
+            waitingAt = &m_waitingSets.at(lf_setDataKey(request));
+            replaced = replaceWaitingSetLocked(*waitingAt, packetId, request);
+        }
+        if (!replaced) {
+            const std::size_t bound = setData ? kMaxQueuedSetDataBytes : kMaxQueuedBytes;
+            const std::size_t frameSize = codec::requestFrameSize(request);
+            if (queuedLocked() + frameSize > bound) {
+                flushLocked();
+                waitingAt = nullptr;
+            }
+            if (queuedLocked() + frameSize > bound) {
+                if (!setData) {
+                    // A command is never dropped: a simulator that has read nothing of all this is gone.
+                    breakConnection();
+                    flushLocked();
+                }
                 return kFail;
             }
+            if constexpr (setData) {
+                if (waitingAt == nullptr) {
+                    waitingAt = &m_waitingSets.at(lf_setDataKey(request));
+                }
+                *waitingAt = m_outBase + m_out.size();
+                ++m_setsQueuedSinceEmpty;
+            }
+            codec::encodeRequest(m_out, packetId, request);
         }
-        const std::uint32_t packetId = m_lastPacketId + 1;
-        codec::encodeRequest(m_out, packetId, request);
         m_lastPacketId = packetId;
-        if (t_dispatching != this || queuedLocked() >= kEarlyFlushBytes) {
+        if (t_dispatching != this || queuedLocked() >= m_earlyFlushAt) {
             flushLocked();
         }
         return m_broken.load() ? kFail : kOk;
@@ -92,6 +181,12 @@ class Connection {
     };
 
     [[nodiscard]] std::size_t queuedLocked() const { return m_out.size() - m_outStart; }
+    // Writes the request over the SetData frame queued at `queuedAt` (of the same definition and object)
+    // when it waits wholly unsent and has the same size; false otherwise.
+    bool replaceWaitingSetLocked(std::uint64_t queuedAt, std::uint32_t packetId,
+                                 const codec::SetData& request);
+    // Drops the first `count` bytes of m_out, which have been sent.
+    void dropSentLocked(std::size_t count);
     void flushLocked();
     void receive();
     // Copies the body of the next complete frame; false when there is none.
@@ -103,9 +198,19 @@ class Connection {
     UniqueFd m_fd;
     std::atomic<bool> m_broken{false};
 
-    std::mutex m_sendMutex;  // guards m_out, m_outStart and m_lastPacketId; taken alone
+    std::mutex m_sendMutex;  // guards the members down to m_lastPacketId; taken alone
     std::vector<std::byte> m_out;
-    std::size_t m_outStart = 0;
+    std::size_t m_outStart = 0;  // what of m_out has been sent
+    // Places count bytes of the stream since the connection began: m_out[i] is at m_outBase + i.
+    std::uint64_t m_outBase = 0;
+    // Where the latest SetData frame of each definition and object was queued; one that lies before
+    // m_outBase + m_outStart has been sent, wholly or in part.
+    WaitingSets m_waitingSets;
+    std::size_t m_setsQueuedSinceEmpty = 0;  // SetData frames queued since m_out was last empty
+    std::vector<std::byte> m_scratch;        // a replacing frame as it is encoded
+    // Inside the procedure the queue is sent once it has grown by kEarlyFlushBytes since the last try, so
+    // that a socket that takes nothing is not tried again on every call.
+    std::size_t m_earlyFlushAt = kEarlyFlushBytes;
     std::uint32_t m_lastPacketId = 0;
 
     std::mutex m_receiveMutex;  // guards m_in, m_inStart and m_quitHandedOver; taken alone
@@ -123,6 +228,40 @@ void Connection::breakConnection() {
     }
 }
 
+bool Connection::replaceWaitingSetLocked(std::uint64_t queuedAt, std::uint32_t packetId,
+                                         const codec::SetData& request) {
+    // Sent already, or on its way: the new frame queues behind it.
+    if (queuedAt == kNotQueued || queuedAt < m_outBase + m_outStart) {
+        return false;
+    }
+    const auto at = static_cast<std::size_t>(queuedAt - m_outBase);
+    m_scratch.clear();
+    codec::encodeRequest(m_scratch, packetId, request);
+    wire::FrameHeader header;
+    if (!wire::parseHeader(std::span(m_out).subspan(at), header) ||
+        wire::kHeaderSize + header.bodySize != m_scratch.size()) {
+        return false;
+    }
+    std::memcpy(m_out.data() + at, m_scratch.data(), m_scratch.size());
+    return true;
+}
+
+void Connection::dropSentLocked(std::size_t count) {
+    if (count == m_out.size()) {
+        m_out.clear();
+        // Every entry is of a frame sent. They are kept for the next frame's batch, which is mostly of the
+        // same objects, and forgotten once most of them are of objects no longer updated.
+        if (m_waitingSets.size() > 2 * m_setsQueuedSinceEmpty + kKeptWaitingSets) {
+            m_waitingSets.clear();
+        }
+        m_setsQueuedSinceEmpty = 0;
+    } else {
+        m_out.erase(m_out.begin(), m_out.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    m_outBase += count;
+    m_outStart -= count;
+}
+
 void Connection::flushLocked() {
     while (m_outStart < m_out.size() && !m_broken.load()) {
         const ssize_t sent = ::send(m_fd.get(), m_out.data() + m_outStart, m_out.size() - m_outStart,
@@ -137,13 +276,13 @@ void Connection::flushLocked() {
             breakConnection();
         }
     }
-    if (m_broken.load() || m_outStart == m_out.size()) {
-        m_out.clear();
-        m_outStart = 0;
-    } else if (m_outStart >= kEarlyFlushBytes) {
-        m_out.erase(m_out.begin(), m_out.begin() + static_cast<std::ptrdiff_t>(m_outStart));
-        m_outStart = 0;
+    if (m_broken.load()) {
+        m_outStart = m_out.size();  // nothing will be sent any more
     }
+    if (m_outStart == m_out.size() || m_outStart >= kEarlyFlushBytes) {
+        dropSentLocked(m_outStart);
+    }
+    m_earlyFlushAt = queuedLocked() + kEarlyFlushBytes;
 }
 
 void Connection::receive() {

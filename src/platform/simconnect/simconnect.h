@@ -13,6 +13,16 @@
 // When the connection is lost (the simulator went away or sent a frame this client cannot read), the next
 // dispatch hands over what had arrived and then one QUIT, unless the simulator sent its own; from then on
 // every call fails.
+//
+// A simulator that reads more slowly than it is sent to: frames wait in the connection's queue until the
+// socket takes them. A SetDataOnSimObject waits there at most once for each definition and object: while no
+// byte of its frame has been sent, a newer call for the same definition and object replaces its data and its
+// packet id in place (a frame of which a part is on its way is never touched, and a block of another size
+// queues behind it). So a slow simulator gets the newest values, at most one frame of them per object, and
+// what it reads is never a mix of two calls. A SetDataOnSimObject that would take the queue past
+// kMaxQueuedSetDataBytes fails (kFail) and leaves the connection as it was. Every other call is queued up to
+// kMaxQueuedBytes and never dropped: past that bound the simulator has read nothing for a very long time,
+// and the connection counts as lost (the call fails, the next dispatch hands over QUIT).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,6 +47,11 @@ inline constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;      // the group of a sys
 inline constexpr std::uint32_t kGroupPriorityHighest = 1;
 inline constexpr std::size_t kMaxTextSize = 1024;       // names, titles and paths, in bytes
 inline constexpr std::size_t kMaxDataSize = 60 * 1024;  // one SetDataOnSimObject block
+// 8 MiB: about 95,000 position updates of 88 bytes, many frames of the largest traffic a program sends.
+inline constexpr std::size_t kMaxQueuedSetDataBytes = 8 * 1024 * 1024;
+// 32 MiB: about 400,000 commands of a few dozen bytes; at the pace of a program's other commands (events,
+// creations, removals, requests: tens to hundreds a second) many minutes of a simulator that reads nothing.
+inline constexpr std::size_t kMaxQueuedBytes = 32 * 1024 * 1024;
 
 enum class DataType : std::uint32_t { int32 = 1, int64, float32, float64, string32, stringV };
 enum class Period : std::uint32_t { once = 1, second };

@@ -5,18 +5,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <ostream>
 #include <stdexcept>
+#include <variant>
 
 #include <gtest/gtest.h>
 
+#include "platform/simconnect/codec.h"
 #include "platform/simconnect/wire.h"
 #include "support/case_name.h"
 #include "support/simconnect_support.h"
+#include "support/wait.h"
 
 namespace orv::test {
 namespace {
 
+namespace codec = sc::codec;
 using sc::RecvId;
 using simulator::SimulatorIdentity;
 
@@ -156,6 +163,171 @@ TEST_F(SimConnectTest, QuitIsHandedOverOnceAlsoWhenTheSimulatorJustGoes) {
     EXPECT_EQ(sc::SimConnect_SubscribeToSystemEvent(second, 201, "Sim"), sc::kFail);
 }
 
+// A listener at the test's socket in the simulator's place: the test reads and writes the bytes itself.
+class RawPeer {
+  public:
+    explicit RawPeer(const std::filesystem::path& socket) {
+        std::filesystem::create_directories(socket.parent_path());
+        sc::LocalAddress address;
+        EXPECT_TRUE(sc::makeLocalAddress(socket, address));
+        m_listener.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        EXPECT_EQ(
+            ::bind(m_listener.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length), 0);
+        EXPECT_EQ(::listen(m_listener.get(), 1), 0);
+        sc::setServerSocketPath(socket);
+    }
+    // The client has connected: its end of the connection.
+    int accept() {
+        m_peer.reset(::accept(m_listener.get(), nullptr, nullptr));
+        EXPECT_TRUE(m_peer.valid());
+        return m_peer.get();
+    }
+    // Reads up to `limit` bytes that are there, without waiting, and decodes the frames they complete.
+    void read(std::size_t limit) {
+        std::vector<std::byte> chunk(limit);
+        const ssize_t got = ::recv(m_peer.get(), chunk.data(), chunk.size(), MSG_DONTWAIT);
+        if (got <= 0) {
+            return;
+        }
+        m_stream.insert(m_stream.end(), chunk.begin(), chunk.begin() + got);
+        sc::wire::Frame frame;
+        while (sc::wire::nextFrame(std::span(m_stream).subspan(m_parsed), frame) ==
+               sc::wire::FrameStatus::complete) {
+            m_frames.push_back({frame.header.kind, {frame.body.begin(), frame.body.end()}});
+            m_parsed += frame.size;
+        }
+    }
+    struct RawFrame {
+        std::uint16_t kind = 0;
+        std::vector<std::byte> body;
+    };
+    [[nodiscard]] const std::vector<RawFrame>& frames() const { return m_frames; }
+
+  private:
+    sc::UniqueFd m_listener;
+    sc::UniqueFd m_peer;
+    std::vector<std::byte> m_stream;
+    std::size_t m_parsed = 0;
+    std::vector<RawFrame> m_frames;
+};
+
+void lf_ignoreMessage(const sc::Recv& /*message*/, void* /*context*/) {}
+
+TEST_F(SimConnectTest, ASlowSimulatorGetsTheNewestWholeUpdateOfEachObjectAndEveryCommand) {
+    RawPeer peer(m_socket);
+    sc::Handle handle = nullptr;
+    ASSERT_EQ(sc::SimConnect_Open(&handle, "Velmora_P3D"), sc::kOk);
+    m_handles.push_back(handle);
+    peer.accept();
+
+    // More updates a round than the socket holds, so that they queue; the peer reads a little after each
+    // round, a count of bytes that is no multiple of a frame, so that a frame is often sent in part.
+    constexpr std::uint32_t kObjects = 3000;
+    constexpr std::uint32_t kRounds = 40;
+    struct Update {
+        std::uint32_t objectId = 0;
+        double value = 0.0;
+        bool operator==(const Update&) const = default;
+    };
+    std::map<std::uint32_t, Update> updates;  // by packet id
+    std::vector<std::uint32_t> commands;      // packet ids
+    for (std::uint32_t round = 0; round < kRounds; ++round) {
+        for (std::uint32_t i = 0; i < kObjects; ++i) {
+            std::array<double, 8> block{};
+            block.fill(static_cast<double>(round * kObjects + i + 1));
+            ASSERT_EQ(
+                sc::SimConnect_SetDataOnSimObject(handle, 402, 100 + i, 0, 0, sizeof block, block.data()),
+                sc::kOk);
+            updates[lastPacket(handle)] = {100 + i, block[0]};
+        }
+        ASSERT_EQ(sc::SimConnect_TransmitClientEvent(handle, 3, 208, round, 301, 0), sc::kOk);
+        commands.push_back(lastPacket(handle));
+        peer.read(10'007);
+    }
+    // The rest goes out as the socket takes it, at each dispatch.
+    ASSERT_TRUE(eventually([&] {
+        sc::SimConnect_CallDispatch(handle, lf_ignoreMessage, nullptr);
+        peer.read(1 << 20);
+        std::uint32_t packet = 0;
+        return !peer.frames().empty() && codec::decodePacketId(peer.frames().back().body, packet) &&
+               packet == commands.back();
+    }));
+
+    std::map<std::uint32_t, double> newest;  // by object
+    std::size_t updatesReceived = 0;
+    std::vector<std::uint32_t> commandsReceived;
+    for (const auto& frame : peer.frames()) {
+        std::uint32_t packet = 0;
+        codec::AnyRequest request;
+        ASSERT_TRUE(codec::decodeAnyRequest(frame.kind, frame.body, packet, request));
+        if (const auto* set = std::get_if<codec::SetData>(&request)) {
+            ++updatesReceived;
+            ASSERT_EQ(set->block.size(), 64u);
+            std::array<double, 8> block{};
+            std::memcpy(block.data(), set->block.data(), sizeof block);
+            // Whole: one call's values under that call's packet id, never a mix of two calls.
+            EXPECT_TRUE(std::all_of(block.begin(), block.end(), [&](double v) { return v == block[0]; }));
+            ASSERT_EQ(updates.count(packet), 1u);
+            EXPECT_EQ(updates[packet], (Update{set->objectId, block[0]}));
+            EXPECT_GT(block[0], newest[set->objectId]);
+            newest[set->objectId] = block[0];
+        } else if (std::holds_alternative<codec::TransmitClientEvent>(request)) {
+            commandsReceived.push_back(packet);
+        }
+    }
+    EXPECT_EQ(commandsReceived, commands);
+    ASSERT_EQ(newest.size(), kObjects);
+    for (const auto& [objectId, value] : newest) {
+        EXPECT_EQ(value, static_cast<double>((kRounds - 1) * kObjects + (objectId - 100) + 1));
+    }
+    EXPECT_LT(updatesReceived, std::size_t{kObjects} * kRounds);  // updates that waited were replaced
+}
+
+TEST_F(SimConnectTest, AQueueOfASimulatorThatReadsNothingIsBoundedAndDropsNoCommand) {
+    RawPeer peer(m_socket);
+    sc::Handle handle = nullptr;
+    ASSERT_EQ(sc::SimConnect_Open(&handle, "Velmora_P3D"), sc::kOk);
+    m_handles.push_back(handle);
+    peer.accept();  // and never read
+    // The socket takes far less than this; the rest waits in the client's queue.
+    constexpr std::size_t kSocketSlack = 4 * 1024 * 1024;
+    std::array<double, 8> block{};
+    const std::size_t updateBytes =
+        codec::requestFrameSize(codec::SetData{402, 3, 0, std::as_bytes(std::span(block))});
+    std::size_t accepted = codec::requestFrameSize(codec::Hello{1, "Velmora_P3D"});
+
+    std::uint32_t objectId = 3;
+    sc::Result result = sc::kOk;
+    while ((result = sc::SimConnect_SetDataOnSimObject(handle, 402, objectId, 0, 0, sizeof block,
+                                                       block.data())) == sc::kOk) {
+        accepted += updateBytes;
+        ++objectId;
+        ASSERT_LE(accepted, sc::kMaxQueuedSetDataBytes + kSocketSlack);
+    }
+    EXPECT_EQ(result, sc::kFail);
+    EXPECT_GT(accepted + updateBytes, sc::kMaxQueuedSetDataBytes);
+    // The update of an object that waits takes its place; the connection is as it was.
+    block.fill(1.0);
+    EXPECT_EQ(sc::SimConnect_SetDataOnSimObject(handle, 402, objectId - 1, 0, 0, sizeof block, block.data()),
+              sc::kOk);
+
+    // Other commands go on past the bound of the updates, up to the queue's own.
+    const std::string planPath(1000, 'p');
+    const std::size_t commandBytes = codec::requestFrameSize(codec::AiSetFlightPlan{3, planPath, 110});
+    while ((result = sc::SimConnect_AISetAircraftFlightPlan(handle, 3, planPath, 110)) == sc::kOk) {
+        accepted += commandBytes;
+        ASSERT_LE(accepted, sc::kMaxQueuedBytes + kSocketSlack);
+    }
+    EXPECT_EQ(result, sc::kFail);
+    EXPECT_GT(accepted + commandBytes, sc::kMaxQueuedBytes);
+    // There the connection counts as lost rather than a command being left out.
+    std::vector<Received> got;
+    EXPECT_EQ(sc::SimConnect_CallDispatch(handle, recordMessage, &got), sc::kFail);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].id, RecvId::quit);
+    EXPECT_EQ(sc::SimConnect_AIReleaseControl(handle, 3, 103), sc::kFail);
+}
+
 // A frame from the simulator side that the client cannot read ends the connection.
 struct BadServerFrame {
     std::string name;
@@ -194,27 +366,18 @@ class SimConnectBadServerTest : public SimConnectTest,
                                 public ::testing::WithParamInterface<BadServerFrame> {};
 
 TEST_P(SimConnectBadServerTest, EndsTheConnectionAfterWhatCameBefore) {
-    ASSERT_TRUE(std::filesystem::create_directory(m_socket.parent_path()));
-    sc::LocalAddress address;
-    ASSERT_TRUE(sc::makeLocalAddress(m_socket, address));
-    sc::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length), 0);
-    ASSERT_EQ(::listen(listener.get(), 1), 0);
-    sc::setServerSocketPath(m_socket);
-
+    RawPeer server(m_socket);
     sc::Handle handle = nullptr;
     ASSERT_EQ(sc::SimConnect_Open(&handle, "Velmora_P3D"), sc::kOk);
     m_handles.push_back(handle);
-    sc::UniqueFd peer(::accept(listener.get(), nullptr, nullptr));
-    ASSERT_TRUE(peer.valid());
+    const int peer = server.accept();
     auto bytes = lf_frame(RecvId::event, [](sc::wire::Writer& out) {
         out.u32(sc::kNoGroup);
         out.u32(201);
         out.u32(1);
     });
     bytes.insert(bytes.end(), GetParam().bytes.begin(), GetParam().bytes.end());
-    ASSERT_EQ(::send(peer.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
 
     std::vector<Received> got;
     EXPECT_EQ(sc::SimConnect_CallDispatch(handle, recordMessage, &got), sc::kFail);
@@ -223,7 +386,7 @@ TEST_P(SimConnectBadServerTest, EndsTheConnectionAfterWhatCameBefore) {
     EXPECT_EQ(got[1].id, RecvId::quit);
     EXPECT_EQ(sc::SimConnect_RequestDataOnSimObject(handle, 109, 403, 0, sc::Period::once), sc::kFail);
     // The client hung up: after its hello the peer reads the end of the stream.
-    expectEndOfStream(peer.get());
+    expectEndOfStream(peer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, SimConnectBadServerTest, ::testing::ValuesIn(lf_badServerFrames()),

@@ -1,7 +1,9 @@
 // The stand-in simulator as the program's SimConnect client meets it.
 #include "simulator/simulator.h"
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -85,6 +87,13 @@ TEST_F(SimConnectTest, PositionUpdatesMoveTheObjectAndWhatLooksWrongIsRecorded) 
     start();
     const sc::Handle handle = open();
     definePosition(handle, 402);
+    ASSERT_EQ(sc::SimConnect_AddToDataDefinition(handle, 401, "SPOILERS HANDLE POSITION", "percent"),
+              sc::kOk);
+    const std::pair<std::uint32_t, const char*> freezes[] = {
+        {215, "FREEZE_LATITUDE_LONGITUDE_SET"}, {216, "FREEZE_ALTITUDE_SET"}, {217, "FREEZE_ATTITUDE_SET"}};
+    for (const auto& [eventId, name] : freezes) {
+        ASSERT_EQ(sc::SimConnect_MapClientEventToSimEvent(handle, eventId, name), sc::kOk);
+    }
     const std::uint32_t id = createAircraft(handle, "VLM301", 47.46, 8.56);
     const auto set = [&](const std::array<double, 8>& values) {
         const auto block = lf_block(values);
@@ -93,12 +102,22 @@ TEST_F(SimConnectTest, PositionUpdatesMoveTheObjectAndWhatLooksWrongIsRecorded) 
                   sc::kOk);
         return exchange(handle);
     };
+    const auto freeze = [&](std::uint32_t eventId) {
+        ASSERT_EQ(sc::SimConnect_TransmitClientEvent(handle, id, eventId, 1, 301, 0), sc::kOk);
+    };
 
     EXPECT_TRUE(set({47.46, 8.56, 0.0, 0.0, 1.5, 1500.0, 0.0, 150.0}).empty());
     ASSERT_EQ(sc::SimConnect_AIReleaseControl(handle, id, 103), sc::kOk);
+    const double spoilers = 50.0;
+    ASSERT_EQ(sc::SimConnect_SetDataOnSimObject(handle, 401, id, 0, 0, sizeof spoilers, &spoilers), sc::kOk);
+    freeze(215);
+    set({47.46, 8.56, 0.0, 0.0, 1.5, 1500.0, 0.0, 150.0});
+    freeze(216);
+    freeze(217);
     EXPECT_TRUE(set({47.461, 8.561, 0.05, -0.1, 1.2, 1510.0, 5.0, 160.0}).empty());
     const simulator::SimObject& object = *m_sim->world().find(id);
     EXPECT_TRUE(object.released);
+    EXPECT_DOUBLE_EQ(object.spoilersPercent, 50.0);
     EXPECT_DOUBLE_EQ(object.latitudeDeg, 47.461);
     EXPECT_DOUBLE_EQ(object.longitudeDeg, 8.561);
     EXPECT_DOUBLE_EQ(object.pitchRad, 0.05);
@@ -112,11 +131,16 @@ TEST_F(SimConnectTest, PositionUpdatesMoveTheObjectAndWhatLooksWrongIsRecorded) 
     EXPECT_DOUBLE_EQ(object.latitudeDeg, 47.461);               // kept out of the world
     set({47.561, 8.561, 0.05, -0.1, 1.2, 1510.0, 5.0, 160.0});  // six miles in one frame
 
+    // The spoilers set moves nothing that a freeze holds: only the position sets count as not frozen.
     const auto& anomalies = m_sim->world().anomalies();
-    ASSERT_EQ(anomalies.size(), 3u);
+    ASSERT_EQ(anomalies.size(), 5u);
     EXPECT_EQ(anomalies[0].kind, "not released");
-    EXPECT_EQ(anomalies[1].kind, "non-finite");
-    EXPECT_EQ(anomalies[2].kind, "jump");
+    EXPECT_EQ(anomalies[1].kind, "not frozen");
+    EXPECT_EQ(anomalies[1].detail, "latitude/longitude, altitude, attitude not frozen");
+    EXPECT_EQ(anomalies[2].kind, "not frozen");
+    EXPECT_EQ(anomalies[2].detail, "altitude, attitude not frozen");
+    EXPECT_EQ(anomalies[3].kind, "non-finite");
+    EXPECT_EQ(anomalies[4].kind, "jump");
     for (const auto& anomaly : anomalies) {
         EXPECT_EQ(anomaly.objectId, id);
     }
@@ -543,6 +567,232 @@ TEST_F(SimConnectTest, AClientThatStopsReadingIsBounded) {
     EXPECT_TRUE(m_sim->clients().empty());
     EXPECT_EQ(m_sim->world().objects().size(), 1u);
     EXPECT_LT(sent, 1000);  // the client learnt it: its calls fail
+}
+
+TEST_F(SimConnectTest, TheUserAircraftsObjectIdIsAnOption) {
+    auto o = options();
+    o.world.userObjectId = 7;
+    start(o);
+    const sc::Handle handle = open();
+    ASSERT_EQ(sc::SimConnect_AddToDataDefinition(handle, 409, "SIM ON GROUND", "Bool", sc::DataType::int64),
+              sc::kOk);
+    ASSERT_EQ(sc::SimConnect_RequestDataOnSimObject(handle, 109, 409, sc::kObjectIdUser, sc::Period::once),
+              sc::kOk);
+    ASSERT_EQ(sc::SimConnect_RequestDataOnSimObjectType(handle, 101, 409, 1000, sc::SimObjectType::aircraft),
+              sc::kOk);
+    ASSERT_EQ(sc::SimConnect_AIRemoveObject(handle, 7, 105), sc::kOk);
+    const auto got = exchange(handle);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].objectId, 7u);
+    EXPECT_EQ(got[1].objectId, 7u);
+    EXPECT_EQ(got[1].id, RecvId::simObjectDataByType);
+    EXPECT_EQ(got[2].exception, SimException::operationInvalidForObjectType);
+    EXPECT_EQ(createAircraft(handle, "VLM701", 47.46, 8.56), 8u);  // AI objects above the user
+}
+
+TEST_F(SimConnectTest, AFrameRateBelowFiftyIsToldInTheFrameEventAndKeepsTheSecond) {
+    auto o = options();
+    o.world.frameRate = 30.0;
+    start(o);
+    const sc::Handle handle = open();
+    ASSERT_EQ(sc::SimConnect_SubscribeToSystemEvent(handle, 204, "Frame"), sc::kOk);
+    ASSERT_EQ(sc::SimConnect_AddToDataDefinition(handle, 409, "SIM ON GROUND", "Bool", sc::DataType::int64),
+              sc::kOk);
+    ASSERT_EQ(sc::SimConnect_RequestDataOnSimObject(handle, 108, 409, sc::kObjectIdUser, sc::Period::second),
+              sc::kOk);
+    EXPECT_EQ(only(exchange(handle), RecvId::simObjectData).size(), 1u);
+    auto got = frames(handle, 29);
+    EXPECT_TRUE(only(got, RecvId::simObjectData).empty());
+    const auto frameEvents = only(got, RecvId::eventFrame);
+    ASSERT_EQ(frameEvents.size(), 29u);
+    EXPECT_FLOAT_EQ(frameEvents[0].frameRate, 30.0f);
+    EXPECT_EQ(only(frames(handle, 1), RecvId::simObjectData).size(), 1u);  // a simulated second: 30 frames
+}
+
+// A raw connection to the simulator, and the frames a raw client sends.
+sc::UniqueFd lf_connect(const std::filesystem::path& socket) {
+    sc::LocalAddress address;
+    EXPECT_TRUE(sc::makeLocalAddress(socket, address));
+    sc::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    EXPECT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length), 0);
+    return fd;
+}
+
+void lf_send(int fd, std::span<const std::byte> bytes) {
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+}
+
+std::vector<std::byte> lf_hello(const std::string& name) {
+    return lf_request(sc::wire::Request::hello, [&](sc::wire::Writer& out) {
+        out.u32(1);
+        out.u32(sc::wire::kProtocolVersion);
+        out.text(name);
+    });
+}
+
+// The kinds of the frames that arrive on a raw connection within two seconds, until `count` have.
+std::vector<RecvId> lf_receiveKinds(int fd, std::size_t count) {
+    const timeval limit{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::vector<std::byte> stream;
+    std::vector<RecvId> kinds;
+    std::size_t at = 0;
+    while (kinds.size() < count) {
+        std::array<std::byte, 4096> chunk{};
+        const ssize_t got = ::recv(fd, chunk.data(), chunk.size(), 0);
+        if (got <= 0) {
+            break;
+        }
+        stream.insert(stream.end(), chunk.begin(), chunk.begin() + got);
+        sc::wire::Frame frame;
+        while (sc::wire::nextFrame(std::span(stream).subspan(at), frame) == sc::wire::FrameStatus::complete) {
+            kinds.push_back(static_cast<RecvId>(frame.header.kind));
+            at += frame.size;
+        }
+    }
+    return kinds;
+}
+
+TEST_F(SimConnectTest, AClientHoldsMemoryOnlyForAFrameNotYetReadToItsEnd) {
+    start();
+    const sc::Handle idle = open("idle");
+    const sc::UniqueFd raw = lf_connect(m_socket);
+    lf_send(raw.get(), lf_hello("raw"));
+    m_sim->pump();
+    ASSERT_EQ(lf_receiveKinds(raw.get(), 1), std::vector{RecvId::open});
+    const auto subscribe = lf_request(sc::wire::Request::subscribeSystemEvent, [](sc::wire::Writer& out) {
+        out.u32(2);
+        out.u32(201);
+        out.text("Sim");
+    });
+    // Cut in the header, just after it and in the body.
+    for (const std::size_t cut : {std::size_t{3}, sc::wire::kHeaderSize, subscribe.size() - 2}) {
+        SCOPED_TRACE(cut);
+        lf_send(raw.get(), std::span(subscribe).first(cut));
+        m_sim->pump();
+        auto clients = m_sim->clients();
+        ASSERT_EQ(clients.size(), 2u);
+        EXPECT_EQ(clients[0].incompleteBytes, 0u);  // read to the end of its last frame: nothing held
+        EXPECT_GE(clients[1].incompleteBytes, cut);
+        EXPECT_LE(clients[1].incompleteBytes, subscribe.size());
+        lf_send(raw.get(), std::span(subscribe).subspan(cut));
+        m_sim->pump();
+        EXPECT_EQ(m_sim->clients()[1].incompleteBytes, 0u);
+        EXPECT_EQ(lf_receiveKinds(raw.get(), 1), std::vector{RecvId::event});  // the state of "Sim"
+    }
+    EXPECT_EQ(sc::SimConnect_SubscribeToSystemEvent(idle, 201, "Sim"), sc::kOk);
+    EXPECT_EQ(only(exchange(idle), RecvId::event).size(), 1u);
+}
+
+TEST_F(SimConnectTest, AConnectionBeyondTheLimitIsClosedAtOnce) {
+    auto o = options();
+    o.maxClients = 2;
+    start(o);
+    const sc::Handle first = open("first");
+    open("second");
+    sc::Handle third = nullptr;
+    ASSERT_EQ(sc::SimConnect_Open(&third, "third"), sc::kOk);  // the connection itself goes through
+    m_handles.push_back(third);
+    m_sim->pump();
+    const auto got = dispatch(third);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].id, RecvId::quit);
+    ASSERT_EQ(m_sim->clients().size(), 2u);
+    EXPECT_EQ(m_sim->clients()[1].name, "second");
+
+    close(first);
+    m_sim->pump();
+    open("fourth");  // a place is free again
+    EXPECT_EQ(m_sim->clients().size(), 2u);
+}
+
+TEST_F(SimConnectTest, AClientThatSaysNoHelloInTimeIsClosed) {
+    auto o = options();
+    o.helloTimeout = std::chrono::seconds(3);
+    useTestClock(o);
+    start(o);
+    const sc::UniqueFd silent = lf_connect(m_socket);
+    const sc::UniqueFd slow = lf_connect(m_socket);
+    m_sim->pump();
+    m_now += std::chrono::seconds(3) - std::chrono::milliseconds(1);
+    lf_send(slow.get(), lf_hello("slow"));
+    m_sim->pump();
+    ASSERT_EQ(m_sim->clients().size(), 2u);
+    m_now += std::chrono::milliseconds(1);
+    m_sim->pump();
+    ASSERT_EQ(m_sim->clients().size(), 1u);
+    EXPECT_EQ(m_sim->clients()[0].name, "slow");
+    expectEndOfStream(silent.get());
+}
+
+// Lowers the process's descriptor limit to a little above what is open and uses up the rest; all back at
+// the end.
+class DescriptorsUsedUp {
+  public:
+    DescriptorsUsedUp() {
+        EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &m_limit), 0);
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        rlimit lowered = m_limit;
+        lowered.rlim_cur = std::min<rlim_t>(m_limit.rlim_cur, static_cast<rlim_t>(lowestFree) + 16);
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) {
+            m_taken.emplace_back(fd);
+        }
+        EXPECT_EQ(errno, EMFILE);
+    }
+    ~DescriptorsUsedUp() {
+        m_taken.clear();
+        ::setrlimit(RLIMIT_NOFILE, &m_limit);
+    }
+    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+
+  private:
+    rlimit m_limit{};
+    std::vector<sc::UniqueFd> m_taken;
+};
+
+TEST_F(SimConnectTest, WithoutDescriptorsConnectionsWaitAndTheClientsAreStillServed) {
+    auto o = options();
+    useTestClock(o);
+    start(o);
+    const sc::Handle served = open();
+    ASSERT_EQ(sc::SimConnect_AddToDataDefinition(served, 409, "SIM ON GROUND", "Bool", sc::DataType::int64),
+              sc::kOk);
+    sc::LocalAddress address;
+    ASSERT_TRUE(sc::makeLocalAddress(m_socket, address));
+    const sc::UniqueFd waiting(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    {
+        const DescriptorsUsedUp usedUp;
+        ASSERT_EQ(
+            ::connect(waiting.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length), 0);
+        m_sim->pump();
+        EXPECT_EQ(m_sim->failedAccepts(), 1u);
+        // The listening socket rests: not tried on every pump, while the client is served.
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_EQ(
+                sc::SimConnect_RequestDataOnSimObject(served, 108, 409, sc::kObjectIdUser, sc::Period::once),
+                sc::kOk);
+            EXPECT_EQ(only(exchange(served), RecvId::simObjectData).size(), 1u);
+        }
+        EXPECT_EQ(m_sim->failedAccepts(), 1u);
+        // 100 ms, then twice as long after each failure in a row.
+        m_now += std::chrono::milliseconds(100);
+        m_sim->pump();
+        EXPECT_EQ(m_sim->failedAccepts(), 2u);
+        m_now += std::chrono::milliseconds(199);
+        m_sim->pump();
+        EXPECT_EQ(m_sim->failedAccepts(), 2u);
+        m_now += std::chrono::milliseconds(1);
+        m_sim->pump();
+        EXPECT_EQ(m_sim->failedAccepts(), 3u);
+    }
+    m_now += std::chrono::milliseconds(400);
+    lf_send(waiting.get(), lf_hello("waiting"));
+    m_sim->pump();
+    ASSERT_EQ(m_sim->clients().size(), 2u);
+    EXPECT_EQ(lf_receiveKinds(waiting.get(), 1), std::vector{RecvId::open});
 }
 
 TEST_F(SimConnectTest, SimulatorThreadRunsFramesAtItsRate) {
