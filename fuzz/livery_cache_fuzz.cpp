@@ -4,12 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <list>
+#include <string>
 
 #include <pugixml.hpp>
 
 #include "core/errors.h"
 #include "liveries/livery_cache.h"
 #include "liveries/livery_index.h"
+#include "liveries/regcode_map.h"
 
 namespace {
 
@@ -35,6 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lf_require(!orv::g_scannedLiveries.empty());
     orv::lf_buildLiveryIndex();
     orv::lf_buildAirlinePaxCargoMaps();
+    // The in-line registrations as the processing takes them, without writing their report.
+    orv::lf_clearRegcodeMap();
+    std::list<std::string> reportLines;
+    for (const orv::LiveryData& livery : orv::g_scannedLiveries) {
+        if (!livery.atcid.empty()) {
+            orv::lf_checkInlineRegcode(livery, reportLines);
+        }
+    }
     orv::lf_buildModelMaps();
     for (const auto& [airline, models] : orv::g_liveryIndex) {
         lf_require(!models.empty());
@@ -49,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& [model, titles] : map) {
             lf_require(!titles.empty() && orv::gf_modelHasLivery(model));
         }
+    }
+    for (const auto& [code, title] : orv::g_regcodeMap) {
+        lf_require(!code.empty() && orv::gf_findIndexedTitle(title).data() == title.data());
     }
     orv::g_scannedLiveries.clear();
     return 0;

@@ -3,6 +3,7 @@
 
 #include "liveries/livery_cache.h"
 #include "liveries/livery_index.h"
+#include "liveries/regcode_map.h"
 
 namespace orv {
 
@@ -11,6 +12,9 @@ std::atomic<bool> g_liveriesProcessed{false};
 void gf_resetLiveries() {
     g_scannedLiveries.clear();
     lf_clearLiveryIndex();
+    lf_clearRegcodeMap();
+    g_dontUseTitles.clear();
+    g_offlineRegcodeLines.clear();
     g_liveriesProcessed.store(false);
 }
 

@@ -12,8 +12,8 @@ namespace orv {
 // skips that work. Cleared when a rescan is asked for before a restart.
 extern std::atomic<bool> g_liveriesProcessed;
 
-// The livery state back to program start (tests): no scanned liveries, no index or maps,
-// g_liveriesProcessed cleared. The aircraft data base, read
+// The livery state back to program start (tests): no scanned liveries, no index or maps, no registration
+// codes, special liveries or titles not to use, g_liveriesProcessed cleared. The aircraft data base, read
 // once per process, and the title store, whose views may still be held, stay. A restart calls nothing here:
 // the processed liveries last for the whole run.
 void gf_resetLiveries();

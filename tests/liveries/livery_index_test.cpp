@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "liveries/regcode_map.h"
 #include "livery_fixture.h"
 
 namespace orv::test {
@@ -149,27 +150,34 @@ TEST_F(LiveryTest, AKeyAlreadyStoredKeepsWhatItHas) {
 
 TEST_F(IndexTest, AViewOfATitleStaysValidWhenTheIndexIsBuiltAgain) {
     buildAll();
+    lf_registerInlineRegcodes();
     const TitleView kept = gf_findIndexedTitle("DLH A320 D-AIZA");
+    const TitleView mapped = g_regcodeMap.at("D-AIZB");
     const TitleView model = g_paxByModel.at("C172").front();
     const std::string keptText(kept);
+    const std::string mappedText(mapped);
     const std::string modelText(model);
 
     // A rescan: other liveries, one title kept.
     setScanned(
         {liv("BAW", "A320", "BAW A320 G-EUUA", "G-EUUA"), liv("DLH", "A320", "DLH A320 D-AIZA", "D-AIZA")});
     buildAll();
+    lf_registerInlineRegcodes();
 
     // Every view taken before still shows its text (the old texts were not freed or overwritten) ...
     EXPECT_EQ(kept, keptText);
+    EXPECT_EQ(mapped, mappedText);
     EXPECT_EQ(model, modelText);
     // ... a title of both scans is the same view ...
     EXPECT_EQ(gf_findIndexedTitle("DLH A320 D-AIZA").data(), kept.data());
-    // ... and the index and its maps show the new scan alone.
+    // ... and the index, its maps and the registrations show the new scan alone.
     EXPECT_TRUE(gf_findIndexedTitle("DLH A320 D-AIZB").empty());
     EXPECT_THAT(keysOf(g_liveryIndex), UnorderedElementsAre("BAW", "DLH"));
     EXPECT_THAT(keysOf(g_paxByModel), ElementsAre("A320"));
     EXPECT_THAT(g_cargoByModel, IsEmpty());
     EXPECT_THAT(g_cargoByAirline, IsEmpty());
+    EXPECT_THAT(keysOf(g_regcodeMap), UnorderedElementsAre("G-EUUA", "D-AIZA"));
+    EXPECT_FALSE(fs::exists(g_inlineRegcodesReportPath));
 }
 
 // ---- log lines
