@@ -4,6 +4,7 @@
 
 #include "liveries/aircraft_dbase.h"
 #include "liveries/aircraft_types.h"
+#include "liveries/failed_titles.h"
 #include "liveries/title_store.h"
 
 namespace orv {

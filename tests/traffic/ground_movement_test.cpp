@@ -22,22 +22,6 @@ using ::testing::IsEmpty;
 
 constexpr double kDeg = kDegreesToRadians;
 
-double lf_metresToNm(double metres) {
-    return metres / kMetresPerNm;
-}
-
-Stand& lf_addStand(std::int32_t number, const GeoPosition& at, double headingRad) {
-    Stand stand;
-    stand.id = "B" + std::to_string(number);
-    stand.number = number;
-    stand.latitude = at.latitude;
-    stand.longitude = at.longitude;
-    stand.heading = headingRad;
-    stand.radiusNm = 0.02;
-    g_stands.push_back(stand);
-    return g_stands.back();
-}
-
 // A ground aircraft at kHere going north to a second sample 0.05 nm (93 m) ahead.
 LiveAircraft lf_taxiing(const char* type, double frontKt, double nextKt) {
     return LiveAircraftTest::aircraft(

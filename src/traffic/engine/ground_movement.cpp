@@ -59,12 +59,6 @@ bool lf_inSim(const StaticAircraft& aircraft) {
     return aircraft.state == static_cast<std::int32_t>(StaticState::InSim);
 }
 
-// A stand number without a stand counts as lying at 0, 0.
-GeoPosition lf_standPosition(std::int32_t number) {
-    const Stand* stand = gf_standByNumber(number);
-    return stand == nullptr ? GeoPosition{} : GeoPosition{stand->latitude, stand->longitude};
-}
-
 }  // namespace
 
 void LiveAircraft::setUpTaxiSegment() {
@@ -442,7 +436,7 @@ void LiveAircraft::makeWayAtStand(const Stand& stand) {
         }
     }
 
-    const GeoPosition here{stand.latitude, stand.longitude};
+    const GeoPosition here = lf_positionOf(stand);
     for (const std::int32_t neighbour : stand.neighbours) {
         const double apartNm = gf_distanceNm(lf_standPosition(neighbour), here);
         const double liveHalfSpanNm = gf_halfWingspanNm(type);
