@@ -5,4 +5,16 @@ namespace orv {
 
 std::atomic<bool> g_liveriesProcessed{false};
 
+// ---- Until the livery scan, the index and the matcher are built, there is nothing to scan, reserve or sum
+// up.
+
+// Will scan the installed liveries or read the livery cache, then build the livery index.
+void gf_liveriesScan(bool /*rescan*/) {}
+
+// Will reserve the matcher's lists.
+void gf_reserveMatchingVectors() {}
+
+// Will log the number of matches made at each matching step and the refused titles.
+void gf_logMatchingSummary() {}
+
 }  // namespace orv

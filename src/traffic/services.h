@@ -2,12 +2,15 @@
 // What the other subsystems use of this one.
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 #include "core/traffic_radius.h"
 #include "fleet/aircraft_lists.h"
 #include "fleet/aircraft_records.h"
 #include "fleet/engine_messages.h"
+#include "fleet/live_aircraft.h"
 #include "fleet/sim_queues.h"
+#include "traffic/engine/engine.h"
 #include "traffic/rt_link.h"
 #include "traffic/sim_client.h"
 #include "traffic/sim_link.h"
@@ -28,6 +31,31 @@ void gf_removeAllLiveAircraft();
 void gf_setNavLightsOfParked(bool on);
 // The number of live aircraft in the simulator that are not parked. Owner thread.
 std::int32_t gf_countLiveInSim();
+
+// ---- What the run, the main loop and the exit call of the engine's parts still to come. Owner thread. ----
+
+// Reserves room in the traffic containers once per process.
+void gf_reserveTrafficContainers();
+// Creates the AI flight-plan folder; true when it exists.
+bool gf_createFlightPlanFolder();
+// Removes the AI flight-plan folder with its files; true when it no longer exists.
+bool gf_removeFlightPlanFolder();
+// With LOG on, logs the aircraft for which no livery was found.
+void gf_logUnmatched();
+// Empties the engine's livery cache, so that every live key is matched again.
+void gf_clearLiveryCache();
+// Empties the list of ghost callsigns.
+void gf_clearGhosts();
+// Whether the static aircraft is the twin of the live aircraft (shortCallsign: the live callsign less its
+// last character).
+bool gf_isReplacedByLive(const LiveAircraft& live, std::string_view shortCallsign, bool onGround,
+                         const StaticAircraft& candidate);
+// The collision rules with the user aircraft: on the ground at most one removal; in the air true when the
+// aircraft was removed.
+void gf_avoidUserOnGround();
+bool gf_avoidUserInAir(LiveAircraft& aircraft);
+// The static aircraft is in the way of (a copy of) the taxiing live aircraft: removes it and gives true.
+bool gf_removeStaticInMyWay(LiveAircraft& aircraft, StaticAircraft& candidate);
 
 // The whole traffic state emptied (the restart's reset once the main loop has ended, and tests): the
 // aircraft, their queues, the engine's lists and the engine messages, the stands and the park airport, the
