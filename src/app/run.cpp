@@ -213,10 +213,10 @@ bool gf_noteRunStarting() {
 }
 
 void gf_noteRunEnded() {
-    {
-        const std::lock_guard lock(g_runMutex);
-        g_runActive = false;
-    }
+    // Notified under the lock: a waiter that sees the run ended may let the program end, and this thread
+    // must be done with the condition variable by then.
+    const std::lock_guard lock(g_runMutex);
+    g_runActive = false;
     g_runEnded.notify_all();
 }
 
