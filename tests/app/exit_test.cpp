@@ -206,6 +206,20 @@ TEST_F(FinalExitTest, AFailedExitIsReportedAndStillEndsTheProgram) {
     EXPECT_FALSE(g_exiting.load());
 }
 
+TEST_F(FinalExitTest, TheStartMessageStartsNoSecondRunAndNothingWhileAnExitIsUnderWay) {
+    startAndStop();
+    ASSERT_TRUE(gf_noteRunStarting());  // as if the run had not ended
+    m_window.postAppMessage(ui::kStartMessage);
+    ASSERT_TRUE(logHasSoon("===> The previous run has not ended; no second one is started"));
+    gf_noteRunEnded();
+    g_exiting = true;
+    m_window.postAppMessage(ui::kStartMessage);
+    ASSERT_TRUE(m_window.click(LOG.controlId()));  // handled after the message: it had its chance
+    g_exiting = false;
+    EXPECT_TRUE(gf_waitForRunEnd(0ms));
+    EXPECT_EQ(logCount(std::string("Error ") + kNoInstallation), 1U);
+}
+
 TEST_F(FinalExitTest, ACloseDuringTheCountdownIsTheFinalExit) {
     // The countdown's seconds pass ten times as fast, but there are 300 of them.
     gf_setRunClockForTests(&m_fastClock);
