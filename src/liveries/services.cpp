@@ -18,4 +18,16 @@ void gf_resetLiveries() {
     g_liveriesProcessed.store(false);
 }
 
+// ---- Until the livery scan, the index and the matcher are built, there is nothing to scan, reserve or sum
+// up.
+
+// Will scan the installed liveries or read the livery cache, then build the livery index.
+void gf_liveriesScan(bool /*rescan*/) {}
+
+// Will reserve the matcher's lists.
+void gf_reserveMatchingVectors() {}
+
+// Will log the number of matches made at each matching step and the refused titles.
+void gf_logMatchingSummary() {}
+
 }  // namespace orv

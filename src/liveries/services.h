@@ -19,4 +19,14 @@ extern std::atomic<bool> g_liveriesProcessed;
 // the processed liveries last for the whole run.
 void gf_resetLiveries();
 
+// ---- What the start-up, the run, the main loop and the exit call. Owner thread. ----
+
+// Rescans the installed liveries (and switches SCAN_LIVERIES off, saved, after a successful scan), or
+// reads the livery cache file; then builds the livery index once per process. UserErrorException 43 or 48.
+void gf_liveriesScan(bool rescan);
+// Reserves the livery matcher's lists once per process.
+void gf_reserveMatchingVectors();
+// Writes the livery-matching summary to the log.
+void gf_logMatchingSummary();
+
 }  // namespace orv
