@@ -32,6 +32,12 @@ namespace orv {
 std::atomic<bool> g_restarting{false};
 
 namespace {
+// A restart has begun its countdown and not yet posted its start message: an exit asked for meanwhile is the
+// final exit, whatever its reason, so that no new start-up follows and the window closes.
+std::atomic<bool> g_restartPending{false};
+}  // namespace
+
+namespace {
 
 using namespace std::chrono_literals;
 
@@ -199,6 +205,11 @@ void gf_startExitThread(int seconds) {
 int FinalExit(int seconds) {
     const ExitReason reason = g_exitReason.load();
     bool restart = lf_isRestart(reason);
+    if (g_restartPending.exchange(false) && restart) {
+        gf_writeLogString(fmt::format("{} asked for during a restart countdown: {} closes",
+                                      gf_exitReasonText(reason), kProductName));
+        restart = false;
+    }
     OwnerRun owner;
     try {
         gf_writeLogString(fmt::format("Exiting: {}", gf_exitReasonText(reason)));
@@ -241,10 +252,13 @@ int FinalExit(int seconds) {
                                        PanelStrip::park, PanelStrip::status}) {
             gf_repaintStrip(strip);
         }
+        g_restartPending.store(true);
         lf_restartCountdown(seconds);
         if (lf_exitUnderWay()) {
-            return 0;  // the request made during the countdown is carried out by its own exit
+            return 0;  // the request made during the countdown is carried out by its own exit, as the final
+                       // one
         }
+        g_restartPending.store(false);
         lf_postToWindow(ui::kStartMessage);
     } catch (...) {
         lf_handleException("FinalExit");

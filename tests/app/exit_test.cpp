@@ -238,5 +238,16 @@ TEST_F(FinalExitTest, ACloseDuringTheCountdownIsTheFinalExit) {
     EXPECT_EQ(logCount(std::string("Error ") + kNoInstallation), 1U);
 }
 
+TEST_F(FinalExitTest, ARestartAskedForDuringTheCountdownIsTheFinalExitToo) {
+    gf_setRunClockForTests(&m_fastClock);
+    startAndStop();
+    gf_exitProgram(ExitReason::Restart, 300);
+    ASSERT_TRUE(eventually([] { return statusText().starts_with("Restarting after"); }));
+    gf_exitProgram(ExitReason::RestartIpp, 3);  // a typed install path, say
+    ASSERT_TRUE(programEnds());
+    EXPECT_TRUE(logHas("RESTART_IPP asked for during a restart countdown: Velmora_P3D closes"));
+    EXPECT_EQ(logCount(std::string("Error ") + kNoInstallation), 1U);  // no new start-up
+}
+
 }  // namespace
 }  // namespace orv::test
