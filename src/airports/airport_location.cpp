@@ -53,8 +53,9 @@ std::string lf_stockArchivePath(const std::string& icao) {
 
 bool lf_startsWithNoCase(std::string_view text, std::string_view start) {
     return text.size() >= start.size() &&
-           std::equal(start.begin(), start.end(), text.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+           std::equal(start.begin(), start.end(), text.begin(), [](char lower, char c) {
+               return std::tolower(static_cast<unsigned char>(c)) == static_cast<unsigned char>(lower);
+           });
 }
 
 }  // namespace

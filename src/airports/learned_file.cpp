@@ -152,18 +152,28 @@ void lf_addManualStand(const pugi::xml_node& parkpos, const std::string& pathTex
     g_stands.push_back(std::move(stand));
 }
 
-std::optional<fs::path> lf_learnedFolderFor(const std::string& publisher) {
+// The folder of the learned files of a publisher.
+fs::path lf_learnedFolderFor(const std::string& publisher) {
     if (publisher == "stock") {
         return g_learnedStockFolder;
     }
     if (publisher == "simaddon") {
         return g_learnedSimaddonFolder;
     }
-    if (!lf_isSafePublisher(publisher)) {
-        lf_logUnsafe("publisher", publisher);
-        return std::nullopt;
-    }
     return g_learnedThirdpartyFolder / publisher;
+}
+
+// The publisher becomes a folder and the code a file name: both must stay what they seem.
+bool lf_safeLearnedName(const std::string& publisher, const std::string& icao) {
+    if (publisher != "stock" && publisher != "simaddon" && !lf_isSafePublisher(publisher)) {
+        lf_logUnsafe("publisher", publisher);
+        return false;
+    }
+    if (!gf_isSafeIcao(icao)) {
+        lf_logUnsafe("airport code", icao);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -289,22 +299,14 @@ void lf_saveParkAirportFile() {
     }
 
     const std::string time = gf_utcClockText();
-    std::optional<fs::path> folder = lf_learnedFolderFor(file.publisher);
-    if (folder && !gf_isSafeIcao(file.ident)) {
-        lf_logUnsafe("airport code", file.ident);
-        folder.reset();
-    }
-    std::string pathText;
+    const fs::path folder = lf_learnedFolderFor(file.publisher);
+    const fs::path path = folder / lf_icaoXmlPath(file.ident);
     bool saved = false;
-    if (folder) {
-        const fs::path path = *folder / lf_icaoXmlPath(file.ident);
-        pathText = path.generic_string();
-        fs::create_directories(*folder);
+    if (lf_safeLearnedName(file.publisher, file.ident)) {
+        fs::create_directories(folder);
         saved = gf_writeApf(file, path, kApfLearned);
-    } else {
-        pathText = gf_logSafeText(
-            fmt::format("{}/{}/{}.xml", g_learnedFolder.generic_string(), file.publisher, file.ident));
     }
+    const std::string pathText = gf_logSafeText(path.generic_string());
     if (saved) {
         const std::int32_t updates = g_learnedUpdates;
         gf_showStatus(fmt::format("{}{} \"{}\" saved with {} update{} {}", time, handmade ? " handmade" : "",

@@ -28,8 +28,14 @@ namespace orv {
 
 namespace fs = std::filesystem;
 
-const fs::path g_parkAirportCopyPath = g_airportsFolder / "park_airport.xml";
-const fs::path g_otherAirportCopyPath = g_airportsFolder / "airport.xml";
+// Functions, not globals: the folder names are globals of another file.
+fs::path gf_parkAirportCopyPath() {
+    return g_airportsFolder / "park_airport.xml";
+}
+
+fs::path gf_otherAirportCopyPath() {
+    return g_airportsFolder / "airport.xml";
+}
 
 namespace {
 
@@ -108,11 +114,11 @@ std::string gf_readApf(const std::string& location, ParkAirportInfo& info, Quali
     }
     fs::path source = location;
     if (!lf_isLocalLocation(location)) {
-        std::string failure = lf_downloadFromSite(location, g_parkAirportCopyPath);
+        std::string failure = lf_downloadFromSite(location, gf_parkAirportCopyPath());
         if (!failure.empty()) {
             return failure;
         }
-        source = g_parkAirportCopyPath;
+        source = gf_parkAirportCopyPath();
     } else if (!lf_safeLocalLocation(location)) {
         return fmt::format("{} could not be loaded: not an airport file of the program's folders",
                            gf_logSafeText(location));
@@ -274,10 +280,10 @@ double gf_readDestApfForClosestStand(const Airport& airport, double lat, double 
         }
         fs::path source = location;
         if (!lf_isLocalLocation(location)) {
-            if (!lf_downloadFromSite(location, g_otherAirportCopyPath).empty()) {
+            if (!lf_downloadFromSite(location, gf_otherAirportCopyPath()).empty()) {
                 return kNoStandNm;
             }
-            source = g_otherAirportCopyPath;
+            source = gf_otherAirportCopyPath();
         } else if (!lf_safeLocalLocation(location)) {
             return kNoStandNm;
         }
@@ -286,7 +292,7 @@ double gf_readDestApfForClosestStand(const Airport& airport, double lat, double 
             doc.load_file(source.c_str()) ? doc.child("parkpositions") : pugi::xml_node();
         if (!parkpositions) {
             std::error_code ignored;
-            fs::remove(g_otherAirportCopyPath, ignored);
+            fs::remove(gf_otherAirportCopyPath(), ignored);
             return kNoStandNm;
         }
         double best = kNoStandNm;

@@ -12,8 +12,8 @@
 namespace orv {
 
 // Where a downloaded file of the park airport and of another airport is kept.
-extern const std::filesystem::path g_parkAirportCopyPath;   // airports/park_airport.xml
-extern const std::filesystem::path g_otherAirportCopyPath;  // airports/airport.xml
+std::filesystem::path gf_parkAirportCopyPath();   // airports/park_airport.xml
+std::filesystem::path gf_otherAirportCopyPath();  // airports/airport.xml
 
 // Reads the file at the location (what gf_findApf gave, not empty) into g_stands, `info` and `quality`, with
 // the learned file of the airport laid over it. "" when stands were read, else why not. A missing altitude

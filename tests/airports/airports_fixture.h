@@ -40,6 +40,21 @@ reg D-AIZB DLH A320 opr=CFG
 reg N702FD FDX B744 cargo
 )";
 
+// <parameter name="..." value="..."/>
+inline std::string param(const std::string& name, const std::string& value) {
+    return fmt::format(R"(<parameter name="{}" value="{}"/>)", name, value);
+}
+// An airport file: the meta block (unless left out), the parameters and the parkpos elements.
+inline std::string apf(const std::string& parameters, const std::string& parkpositions, bool meta = true) {
+    const std::string metaBlock =
+        meta ? R"(<meta><info name="author" value="Velmora_P3D"/><info name="version" value="10.9.3"/>)"
+               R"(<info name="date" value="Jan  1, 2026"/></meta>)"
+             : "";
+    return fmt::format(
+        "<?xml version=\"1.0\"?>\n{}\n<parameters>{}</parameters>\n<parkpositions>{}</parkpositions>\n",
+        metaBlock, parameters, parkpositions);
+}
+
 class AirportsTest : public ProgramTest {
   protected:
     void SetUp() override {
@@ -84,22 +99,6 @@ class AirportsTest : public ProgramTest {
 
     static void setParkAirport(const std::string& icao, double elevationFt = 0.0) {
         g_parkAirport.set({icao, "", {47.458, 8.548}, elevationFt});
-    }
-
-    // <parameter name="..." value="..."/>
-    static std::string param(const std::string& name, const std::string& value) {
-        return fmt::format(R"(<parameter name="{}" value="{}"/>)", name, value);
-    }
-    // An airport file: the meta block (unless left out), the parameters and the parkpos elements.
-    static std::string apf(const std::string& parameters, const std::string& parkpositions,
-                           bool meta = true) {
-        const std::string metaBlock =
-            meta ? R"(<meta><info name="author" value="Velmora_P3D"/><info name="version" value="10.9.3"/>)"
-                   R"(<info name="date" value="Jan  1, 2026"/></meta>)"
-                 : "";
-        return fmt::format(
-            "<?xml version=\"1.0\"?>\n{}\n<parameters>{}</parameters>\n<parkpositions>{}</parkpositions>\n",
-            metaBlock, parameters, parkpositions);
     }
 
     HttpServer m_server;
