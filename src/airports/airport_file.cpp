@@ -1,6 +1,6 @@
 #include "airports/airport_file.h"
 
-#include <tuple>
+#include <cstring>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -190,6 +190,7 @@ void lf_readParkPositions(const pugi::xml_document& doc, std::vector<Stand>& sta
         return;
     }
     std::unordered_set<std::string_view> ids;
+    RegistrationRecords records;
     for (const pugi::xml_node parkpos : parkpositions.children("parkpos")) {
         const std::string_view id = parkpos.attribute("id").as_string();
         if (!ids.insert(id).second) {
@@ -199,9 +200,10 @@ void lf_readParkPositions(const pugi::xml_document& doc, std::vector<Stand>& sta
         options.reserve(kOptionRoom);
         std::int32_t ordinal = 1;
         for (const pugi::xml_node opt : parkpos.children("opt")) {
-            if (std::optional<StandOption> option = lf_readOption(opt, ordinal, 1, true)) {
-                options.push_back(std::move(*option));
+            if (lf_readOption(opt, ordinal, 1, true, records, options.emplace_back())) {
                 ++ordinal;
+            } else {
+                options.pop_back();
             }
         }
         options.shrink_to_fit();
@@ -209,30 +211,84 @@ void lf_readParkPositions(const pugi::xml_document& doc, std::vector<Stand>& sta
     }
 }
 
-std::optional<StandOption> lf_readOption(const pugi::xml_node& opt, std::int32_t ordinal,
-                                         std::int32_t fromFile, bool dropTow) {
-    StandOption option;
-    option.cs = gf_splitAtColon(opt.attribute("cs").as_string(), option.coupledCs);
+const DbaseRecord* RegistrationRecords::find(const std::string& registration) {
+    auto known = m_records.find(registration);
+    if (known == m_records.end()) {
+        known = m_records.emplace(registration, gf_dbaseRecordForReg(registration)).first;
+    }
+    return known->second ? &*known->second : nullptr;
+}
+
+bool lf_readOption(const pugi::xml_node& opt, std::int32_t ordinal, std::int32_t fromFile, bool dropTow,
+                   RegistrationRecords& records, StandOption& option) {
+    // One walk over the attributes instead of a search for each name; the first of a name counts, as in a
+    // search.
+    pugi::xml_attribute cs;
+    pugi::xml_attribute reg;
+    pugi::xml_attribute airl;
+    pugi::xml_attribute type;
+    pugi::xml_attribute soft;
+    pugi::xml_attribute day;
+    pugi::xml_attribute hh;
+    for (pugi::xml_attribute attribute = opt.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        const char* name = attribute.name();
+        pugi::xml_attribute* slot = nullptr;
+        switch (name[0]) {
+            case 'c':
+                slot = std::strcmp(name, "cs") == 0 ? &cs : nullptr;
+                break;
+            case 'r':
+                slot = std::strcmp(name, "reg") == 0 ? &reg : nullptr;
+                break;
+            case 'a':
+                slot = std::strcmp(name, "airl") == 0 ? &airl : nullptr;
+                break;
+            case 't':
+                slot = std::strcmp(name, "type") == 0 ? &type : nullptr;
+                break;
+            case 's':
+                slot = std::strcmp(name, "soft") == 0 ? &soft : nullptr;
+                break;
+            case 'd':
+                slot = std::strcmp(name, "day") == 0 ? &day : nullptr;
+                break;
+            case 'h':
+                slot = std::strcmp(name, "hh") == 0 ? &hh : nullptr;
+                break;
+            default:
+                break;
+        }
+        if (slot != nullptr && !*slot) {
+            *slot = attribute;
+        }
+    }
+    // The callsign, and the coupled one after a single ":".
+    const std::string_view callsigns = cs.as_string();
+    const std::size_t colon = callsigns.find(':');
+    option.cs.assign(callsigns.substr(0, colon));
+    option.coupledCs.clear();
+    if (colon != std::string_view::npos && callsigns.find(':', colon + 1) == std::string_view::npos) {
+        option.coupledCs.assign(callsigns.substr(colon + 1));
+    }
     if (dropTow && option.cs.starts_with("TOW ")) {
-        return std::nullopt;
+        return false;
     }
-    option.reg = opt.attribute("reg").as_string();
-    std::optional<DbaseRecord> record;
-    if (!option.reg.empty()) {
-        record = gf_dbaseRecordForReg(option.reg);
-    }
-    if (record) {
+    option.reg = reg.as_string();
+    const DbaseRecord* record = option.reg.empty() ? nullptr : records.find(option.reg);
+    if (record != nullptr) {
         option.airl = record->operatorCode.empty() ? record->airline : record->operatorCode;
         option.type = record->type;
     } else {
-        std::tie(option.airl, option.type) = lf_readAirlAndType(opt);
+        option.airl = airl.as_string();
+        option.type = type.as_string();
     }
-    option.real = opt.attribute("soft").as_bool(false) ? 0 : 1;
-    option.day = opt.attribute("day").as_int(0);
-    option.hh = lf_readHours(opt.attribute("hh").as_string());
+    option.real = soft.as_bool(false) ? 0 : 1;
+    option.day = day.as_int(0);
+    option.hh = lf_readHours(hh.as_string());
     option.ordinal = ordinal;
     option.fromFile = fromFile;
-    return option;
+    return true;
 }
 
 std::pair<std::string, std::string> lf_readAirlAndType(const pugi::xml_node& opt) {

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
 
 #include "fleet/services.h"
+#include "liveries/services.h"
 
 namespace orv {
 
@@ -50,11 +52,23 @@ bool lf_writeOpt(pugi::xml_node parkpos, const StandOption& option);
 // repeated id throws UserErrorException 94; the stands before it stay appended.
 void lf_readParkPositions(const pugi::xml_document& doc, std::vector<Stand>& stands = g_stands);
 
-// One opt as a stand option: the cs text split into callsign and coupled callsign, airline and type from the
-// data base record of the registration (its operator before its airline) or else from the attributes. None
-// when `dropTow` is set and the callsign begins with "TOW ".
-std::optional<StandOption> lf_readOption(const pugi::xml_node& opt, std::int32_t ordinal,
-                                         std::int32_t fromFile, bool dropTow);
+// The data base records of the registrations of one file, each looked up once: a learned file names the same
+// aircraft at many stands and times.
+class RegistrationRecords {
+  public:
+    // The record of the first spelling of the registration that has one; null when none has.
+    const DbaseRecord* find(const std::string& registration);
+
+  private:
+    std::unordered_map<std::string, std::optional<DbaseRecord>> m_records;
+};
+
+// One opt read into `option` (all its fields set): the cs text split into callsign and coupled callsign,
+// airline and type from the data base record of the registration (its operator before its airline) or else
+// from the attributes. False, and the option left half-filled, when `dropTow` is set and the callsign
+// begins with "TOW ".
+bool lf_readOption(const pugi::xml_node& opt, std::int32_t ordinal, std::int32_t fromFile, bool dropTow,
+                   RegistrationRecords& records, StandOption& option);
 // The airl and type attributes, each empty when missing.
 std::pair<std::string, std::string> lf_readAirlAndType(const pugi::xml_node& opt);
 // A stand from a parkpos element's position, radius (metres), heading (degrees) and kind attributes.

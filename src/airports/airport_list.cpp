@@ -1,6 +1,9 @@
 #include "airports/airport_list.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -22,6 +25,60 @@ constexpr std::size_t kAirportRoom = 44000;
 
 // Never cleared by a restart: the list is read once per process.
 bool airportsLoaded = false;
+
+// A number as std::stod (or std::stof) reads it, errors included. A plain decimal text, read whole, takes the
+// quick way; anything else (blanks, a sign "+", hexadecimal, trailing text, no number) goes to the standard
+// conversion itself, so that its results and its errors stay as they are.
+template <class T>
+T lf_number(const char* text, T (*standard)(const std::string&, std::size_t*)) {
+    const char* end = text + std::strlen(text);
+    T value{};
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error == std::errc{} && stop == end) {
+        return value;
+    }
+    return standard(text, nullptr);
+}
+
+// Sorts by code in plain byte order, airports of equal code in file order, and leaves the list at its size.
+// The sort moves small keys (the first eight bytes of the code and the place in the file) rather than the
+// airports; each airport moves once, into its place.
+void lf_sortByCode(std::vector<Airport>& airports) {
+    struct Key {
+        std::uint64_t prefix = 0;
+        std::uint32_t index = 0;
+    };
+    std::vector<Key> keys(airports.size());
+    for (std::size_t i = 0; i < airports.size(); ++i) {
+        const std::string& code = airports[i].code;
+        std::uint64_t prefix = 0;
+        for (std::size_t b = 0; b < 8; ++b) {
+            prefix = (prefix << 8U) | (b < code.size() ? static_cast<unsigned char>(code[b]) : 0U);
+        }
+        keys[i] = {prefix, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.prefix != b.prefix) {
+            return a.prefix < b.prefix;
+        }
+        const int order = airports[a.index].code.compare(airports[b.index].code);
+        return order != 0 ? order < 0 : a.index < b.index;
+    });
+    std::vector<Airport> sorted;
+    sorted.reserve(airports.size());
+    for (const Key& key : keys) {
+        sorted.push_back(std::move(airports[key.index]));
+    }
+    airports.swap(sorted);
+}
+
+double lf_stod(const std::string& text, std::size_t* index) {
+    return std::stod(text, index);
+}
+
+float lf_stof(const std::string& text, std::size_t* index) {
+    return std::stof(text, index);
+}
 
 }  // namespace
 
@@ -55,17 +112,15 @@ bool gf_readAirports() {
         for (pugi::xml_node element = list.child("airport"); element;
              element = element.next_sibling("airport")) {
             Airport airport;
-            airport.alt = static_cast<double>(std::stof(element.attribute("alt").as_string()));
-            airport.lat = std::stod(element.attribute("lat").as_string());
-            airport.lon = std::stod(element.attribute("lon").as_string());
+            airport.alt = static_cast<double>(lf_number(element.attribute("alt").as_string(), lf_stof));
+            airport.lat = lf_number(element.attribute("lat").as_string(), lf_stod);
+            airport.lon = lf_number(element.attribute("lon").as_string(), lf_stod);
             airport.iata = element.attribute("iata").as_string();
             airport.code = element.attribute("code").as_string();
             g_airports.push_back(std::move(airport));
         }
-        std::stable_sort(g_airports.begin(), g_airports.end(),
-                         [](const Airport& a, const Airport& b) { return a.code < b.code; });
+        lf_sortByCode(g_airports);  // also leaves the list at its size (no storage when it is empty)
         gf_writeLogString(fmt::format("{} airports read from \"{}\"", g_airports.size(), path));
-        g_airports.shrink_to_fit();
         airportsLoaded = true;
         return !g_airports.empty();
     } catch (const pugi::xpath_exception& e) {

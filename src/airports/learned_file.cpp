@@ -6,7 +6,11 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -124,7 +128,8 @@ void lf_restoreAirportSettings(const pugi::xml_document& doc) {
     }
 }
 
-void lf_addManualStand(const pugi::xml_node& parkpos, const std::string& pathText) {
+void lf_addManualStand(const pugi::xml_node& parkpos, const std::string& pathText,
+                       RegistrationRecords& records) {
     const std::string id = parkpos.attribute("id").as_string();
     if (gf_findStandByName(id) != nullptr) {
         gf_writeLogWarning(fmt::format("manually created standid {} already exists in {}", id, pathText));
@@ -142,10 +147,7 @@ void lf_addManualStand(const pugi::xml_node& parkpos, const std::string& pathTex
     std::vector<StandOption> options;
     std::int32_t ordinal = 1;
     for (const pugi::xml_node opt : parkpos.children("opt")) {
-        if (std::optional<StandOption> option = lf_readOption(opt, ordinal, 0, false)) {
-            options.push_back(std::move(*option));
-            ++ordinal;
-        }
+        lf_readOption(opt, ordinal++, 0, false, records, options.emplace_back());
     }
     Stand stand = lf_readStand(parkpos, std::move(options));
     stand.manual = true;
@@ -220,14 +222,18 @@ void lf_applyLearnedDocument(const pugi::xml_document& doc, const std::string& p
             return;
         }
         g_parkApfHandmade = false;
+        RegistrationRecords records;
         for (const pugi::xml_node parkpos : doc.child("parkpositions").children("parkpos")) {
             if (parkpos.attribute("manual").as_bool(false)) {
-                lf_addManualStand(parkpos, pathText);
+                lf_addManualStand(parkpos, pathText, records);
                 continue;
             }
-            const bool merged = std::any_of(g_stands.begin(), g_stands.end(), [&](Stand& stand) {
-                return lf_mergeLearnedStand(parkpos, stand);
-            });
+            // The first stand of the id takes it (the id is compared here once rather than read again for
+            // every stand).
+            const std::string_view id = parkpos.attribute("id").as_string();
+            const auto stand =
+                std::find_if(g_stands.begin(), g_stands.end(), [&](const Stand& s) { return s.id == id; });
+            const bool merged = stand != g_stands.end() && lf_mergeLearnedStand(parkpos, *stand, records);
             if (!merged) {
                 gf_writeLogString(fmt::format("learned stand {} in {} not found?",
                                               parkpos.attribute("id").as_string(), pathText));
@@ -239,6 +245,11 @@ void lf_applyLearnedDocument(const pugi::xml_document& doc, const std::string& p
 }
 
 bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand) {
+    RegistrationRecords records;
+    return lf_mergeLearnedStand(parkpos, stand, records);
+}
+
+bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand, RegistrationRecords& records) {
     if (stand.id != parkpos.attribute("id").as_string()) {
         return false;
     }
@@ -251,12 +262,26 @@ bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand) {
         stand.cargoChange = true;
     }
     std::int32_t ordinal = stand.options.empty() ? 1 : stand.options.back().ordinal + 1;
-    for (const pugi::xml_node opt : parkpos.children("opt")) {
-        std::optional<StandOption> option = lf_readOption(opt, ordinal, 1, false);
-        const bool known = std::any_of(stand.options.begin(), stand.options.end(),
-                                       [&](const StandOption& o) { return lf_sameOption(o, *option); });
-        if (!known) {
-            stand.options.push_back(std::move(*option));
+    const auto children = parkpos.children("opt");
+    stand.options.reserve(stand.options.size() +
+                          static_cast<std::size_t>(std::distance(children.begin(), children.end())));
+    // Only options of the same day and kind can be equal: each option read is compared within its group.
+    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < stand.options.size(); ++i) {
+        groups[{stand.options[i].day, stand.options[i].real}].push_back(i);
+    }
+    for (const pugi::xml_node opt : children) {
+        // Read in place; taken back when the stand has it already.
+        StandOption& option = stand.options.emplace_back();
+        lf_readOption(opt, ordinal, 1, false, records, option);
+        std::vector<std::size_t>& group = groups[{option.day, option.real}];
+        const bool known = std::any_of(group.begin(), group.end(), [&](std::size_t i) {
+            return lf_sameOption(stand.options[i], option);
+        });
+        if (known) {
+            stand.options.pop_back();
+        } else {
+            group.push_back(stand.options.size() - 1);
             ++ordinal;
         }
     }

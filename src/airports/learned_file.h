@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include "airports/airport_file.h"
 #include "airports/park_airport_state.h"
 #include "fleet/services.h"
 
@@ -24,6 +25,7 @@ void lf_applyLearnedDocument(const pugi::xml_document& doc, const std::string& p
 // Merges a learned parkpos into the stand when the ids are equal (false otherwise): the changed radius and
 // cargo flag, and the options the stand does not have yet.
 bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand);
+bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand, RegistrationRecords& records);
 // Same day, kind, registration, airline and type, and at least one common half-hour.
 bool lf_sameOption(const StandOption& a, const StandOption& b);
 
