@@ -74,6 +74,18 @@ bool lf_readPlainHours(std::string_view text, HalfHourSet& slots) {
     }
 }
 
+// The attribute name is exactly the short literal (compared in place: this runs for every attribute of every
+// option).
+template <std::size_t N>
+bool lf_isName(const char* name, const char (&literal)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (name[i] != literal[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool gf_writeApf(const AirportFile& file, const std::filesystem::path& path, int mode) {
@@ -236,25 +248,25 @@ bool lf_readOption(const pugi::xml_node& opt, std::int32_t ordinal, std::int32_t
         pugi::xml_attribute* slot = nullptr;
         switch (name[0]) {
             case 'c':
-                slot = std::strcmp(name, "cs") == 0 ? &cs : nullptr;
+                slot = lf_isName(name, "cs") ? &cs : nullptr;
                 break;
             case 'r':
-                slot = std::strcmp(name, "reg") == 0 ? &reg : nullptr;
+                slot = lf_isName(name, "reg") ? &reg : nullptr;
                 break;
             case 'a':
-                slot = std::strcmp(name, "airl") == 0 ? &airl : nullptr;
+                slot = lf_isName(name, "airl") ? &airl : nullptr;
                 break;
             case 't':
-                slot = std::strcmp(name, "type") == 0 ? &type : nullptr;
+                slot = lf_isName(name, "type") ? &type : nullptr;
                 break;
             case 's':
-                slot = std::strcmp(name, "soft") == 0 ? &soft : nullptr;
+                slot = lf_isName(name, "soft") ? &soft : nullptr;
                 break;
             case 'd':
-                slot = std::strcmp(name, "day") == 0 ? &day : nullptr;
+                slot = lf_isName(name, "day") ? &day : nullptr;
                 break;
             case 'h':
-                slot = std::strcmp(name, "hh") == 0 ? &hh : nullptr;
+                slot = lf_isName(name, "hh") ? &hh : nullptr;
                 break;
             default:
                 break;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -40,9 +41,9 @@ T lf_number(const char* text, T (*standard)(const std::string&, std::size_t*)) {
     return standard(text, nullptr);
 }
 
-// Sorts by code in plain byte order, airports of equal code in file order, and leaves the list at its size.
-// The sort moves small keys (the first eight bytes of the code and the place in the file) rather than the
-// airports; each airport moves once, into its place.
+// Sorts by code in plain byte order, airports of equal code in file order. The sort moves small keys (the
+// first eight bytes of the code and the place in the file) rather than the airports; then each airport moves
+// once, along the cycles of the order, into its place.
 void lf_sortByCode(std::vector<Airport>& airports) {
     struct Key {
         std::uint64_t prefix = 0;
@@ -57,19 +58,35 @@ void lf_sortByCode(std::vector<Airport>& airports) {
         }
         keys[i] = {prefix, static_cast<std::uint32_t>(i)};
     }
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    const auto before = [&](const Key& a, const Key& b) {
         if (a.prefix != b.prefix) {
             return a.prefix < b.prefix;
         }
         const int order = airports[a.index].code.compare(airports[b.index].code);
         return order != 0 ? order < 0 : a.index < b.index;
-    });
-    std::vector<Airport> sorted;
-    sorted.reserve(airports.size());
-    for (const Key& key : keys) {
-        sorted.push_back(std::move(airports[key.index]));
+    };
+    if (std::is_sorted(keys.begin(), keys.end(), before)) {
+        return;
     }
-    airports.swap(sorted);
+    std::sort(keys.begin(), keys.end(), before);
+    // keys[i].index is the airport that belongs at i; a place that has its airport points at itself.
+    for (std::size_t start = 0; start < keys.size(); ++start) {
+        if (keys[start].index == start) {
+            continue;
+        }
+        Airport first = std::move(airports[start]);
+        std::size_t at = start;
+        while (true) {
+            const std::size_t from = keys[at].index;
+            keys[at].index = static_cast<std::uint32_t>(at);
+            if (from == start) {
+                airports[at] = std::move(first);
+                break;
+            }
+            airports[at] = std::move(airports[from]);
+            at = from;
+        }
+    }
 }
 
 double lf_stod(const std::string& text, std::size_t* index) {
@@ -111,16 +128,35 @@ bool gf_readAirports() {
         }
         for (pugi::xml_node element = list.child("airport"); element;
              element = element.next_sibling("airport")) {
+            // One walk over the attributes; the first of a name counts, as in a search by name.
+            pugi::xml_attribute code;
+            pugi::xml_attribute iata;
+            pugi::xml_attribute lat;
+            pugi::xml_attribute lon;
+            pugi::xml_attribute alt;
+            for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+                const std::string_view name = a.name();
+                pugi::xml_attribute* slot = name == "code"   ? &code
+                                            : name == "iata" ? &iata
+                                            : name == "lat"  ? &lat
+                                            : name == "lon"  ? &lon
+                                            : name == "alt"  ? &alt
+                                                             : nullptr;
+                if (slot != nullptr && !*slot) {
+                    *slot = a;
+                }
+            }
             Airport airport;
-            airport.alt = static_cast<double>(lf_number(element.attribute("alt").as_string(), lf_stof));
-            airport.lat = lf_number(element.attribute("lat").as_string(), lf_stod);
-            airport.lon = lf_number(element.attribute("lon").as_string(), lf_stod);
-            airport.iata = element.attribute("iata").as_string();
-            airport.code = element.attribute("code").as_string();
+            airport.alt = static_cast<double>(lf_number(alt.as_string(), lf_stof));
+            airport.lat = lf_number(lat.as_string(), lf_stod);
+            airport.lon = lf_number(lon.as_string(), lf_stod);
+            airport.iata = iata.as_string();
+            airport.code = code.as_string();
             g_airports.push_back(std::move(airport));
         }
-        lf_sortByCode(g_airports);  // also leaves the list at its size (no storage when it is empty)
+        lf_sortByCode(g_airports);
         gf_writeLogString(fmt::format("{} airports read from \"{}\"", g_airports.size(), path));
+        g_airports.shrink_to_fit();
         airportsLoaded = true;
         return !g_airports.empty();
     } catch (const pugi::xpath_exception& e) {

@@ -7,8 +7,9 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
-#include <map>
+#include <limits>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -128,20 +129,17 @@ void lf_restoreAirportSettings(const pugi::xml_document& doc) {
     }
 }
 
-void lf_addManualStand(const pugi::xml_node& parkpos, const std::string& pathText,
+// A stand made by hand in the learned file, appended to g_stands; false (logged) when its position or radius
+// is missing. Its id is new: the caller has checked.
+bool lf_addManualStand(const pugi::xml_node& parkpos, const std::string& pathText,
                        RegistrationRecords& records) {
-    const std::string id = parkpos.attribute("id").as_string();
-    if (gf_findStandByName(id) != nullptr) {
-        gf_writeLogWarning(fmt::format("manually created standid {} already exists in {}", id, pathText));
-        return;
-    }
     const double lat = parkpos.attribute("latitude").as_double(0.0);
     const double lon = parkpos.attribute("longitude").as_double(0.0);
     const double radiusM = parkpos.attribute("radius").as_double(0.0);
     if (!lf_positionIsSet(lat, lon) || radiusM == 0.0) {
-        gf_writeLogWarning(
-            fmt::format("manually created standid {} misses correct attributes in {}", id, pathText));
-        return;
+        gf_writeLogWarning(fmt::format("manually created standid {} misses correct attributes in {}",
+                                       parkpos.attribute("id").as_string(), pathText));
+        return false;
     }
     // Made by hand in this file: its options are the file's own, kept by the next save, towing ones too.
     std::vector<StandOption> options;
@@ -152,6 +150,7 @@ void lf_addManualStand(const pugi::xml_node& parkpos, const std::string& pathTex
     Stand stand = lf_readStand(parkpos, std::move(options));
     stand.manual = true;
     g_stands.push_back(std::move(stand));
+    return true;
 }
 
 // The folder of the learned files of a publisher.
@@ -223,20 +222,26 @@ void lf_applyLearnedDocument(const pugi::xml_document& doc, const std::string& p
         }
         g_parkApfHandmade = false;
         RegistrationRecords records;
+        // The first stand of each id, so that every learned stand finds its own without a walk.
+        std::unordered_map<std::string, std::size_t> firstOfId;
+        for (std::size_t i = 0; i < g_stands.size(); ++i) {
+            firstOfId.try_emplace(g_stands[i].id, i);
+        }
         for (const pugi::xml_node parkpos : doc.child("parkpositions").children("parkpos")) {
+            const std::string id = parkpos.attribute("id").as_string();
             if (parkpos.attribute("manual").as_bool(false)) {
-                lf_addManualStand(parkpos, pathText, records);
+                if (firstOfId.contains(id)) {
+                    gf_writeLogWarning(
+                        fmt::format("manually created standid {} already exists in {}", id, pathText));
+                } else if (lf_addManualStand(parkpos, pathText, records)) {
+                    firstOfId.try_emplace(id, g_stands.size() - 1);
+                }
                 continue;
             }
-            // The first stand of the id takes it (the id is compared here once rather than read again for
-            // every stand).
-            const std::string_view id = parkpos.attribute("id").as_string();
-            const auto stand =
-                std::find_if(g_stands.begin(), g_stands.end(), [&](const Stand& s) { return s.id == id; });
-            const bool merged = stand != g_stands.end() && lf_mergeLearnedStand(parkpos, *stand, records);
-            if (!merged) {
-                gf_writeLogString(fmt::format("learned stand {} in {} not found?",
-                                              parkpos.attribute("id").as_string(), pathText));
+            const auto stand = firstOfId.find(id);
+            if (stand == firstOfId.end() ||
+                !lf_mergeLearnedStand(parkpos, g_stands[stand->second], records)) {
+                gf_writeLogString(fmt::format("learned stand {} in {} not found?", id, pathText));
             }
         }
     } catch (const std::exception& e) {
@@ -265,23 +270,37 @@ bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand, Registrat
     const auto children = parkpos.children("opt");
     stand.options.reserve(stand.options.size() +
                           static_cast<std::size_t>(std::distance(children.begin(), children.end())));
-    // Only options of the same day and kind can be equal: each option read is compared within its group.
-    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>> groups;
+    // Only options of the same day and kind can be equal: each option read is compared with the options of
+    // its group, a chain through `next` for each weekday and kind (one more for any other day or kind).
+    constexpr std::size_t kEnd = std::numeric_limits<std::size_t>::max();
+    const auto groupOf = [](const StandOption& o) -> std::size_t {
+        return o.day >= 1 && o.day <= 7 && (o.real == 0 || o.real == 1)
+                   ? static_cast<std::size_t>((o.day - 1) * 2 + o.real)
+                   : 14;
+    };
+    std::array<std::size_t, 15> head{};
+    head.fill(kEnd);
+    std::vector<std::size_t> next(stand.options.capacity(), kEnd);
+    const auto link = [&](std::size_t i) {
+        const std::size_t group = groupOf(stand.options[i]);
+        next[i] = head[group];
+        head[group] = i;
+    };
     for (std::size_t i = 0; i < stand.options.size(); ++i) {
-        groups[{stand.options[i].day, stand.options[i].real}].push_back(i);
+        link(i);
     }
     for (const pugi::xml_node opt : children) {
         // Read in place; taken back when the stand has it already.
         StandOption& option = stand.options.emplace_back();
         lf_readOption(opt, ordinal, 1, false, records, option);
-        std::vector<std::size_t>& group = groups[{option.day, option.real}];
-        const bool known = std::any_of(group.begin(), group.end(), [&](std::size_t i) {
-            return lf_sameOption(stand.options[i], option);
-        });
+        bool known = false;
+        for (std::size_t i = head[groupOf(option)]; i != kEnd && !known; i = next[i]) {
+            known = lf_sameOption(stand.options[i], option);
+        }
         if (known) {
             stand.options.pop_back();
         } else {
-            group.push_back(stand.options.size() - 1);
+            link(stand.options.size() - 1);
             ++ordinal;
         }
     }

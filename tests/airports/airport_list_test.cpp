@@ -1,6 +1,10 @@
 // The airport list read once per process from input/airports_p3d.xml.
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -53,6 +57,32 @@ TEST_F(AirportList, ReadSortedByCodeWithEqualCodesInFileOrder) {
     EXPECT_EQ(Airport::displayName(*zurich), "LSZH (ZRH)");
     EXPECT_EQ(Airport::displayName(*gf_findAirport("EDDF")), "EDDF");
     EXPECT_EQ(Airport::displayName({}), "?");
+}
+
+// Many codes in no order, of several lengths and with repeats: the order of a stable sort by code.
+TEST_F(AirportList, AShuffledListComesOutInTheOrderOfAStableSortByCode) {
+    std::vector<std::pair<std::string, std::string>> airports;  // code, iata (the place in the file)
+    std::mt19937 random(3);
+    for (int i = 0; i < 3000; ++i) {
+        std::string code(1 + random() % 10U, 'A');
+        for (char& c : code) {
+            c = static_cast<char>('A' + random() % 3U);  // few letters: many repeats and long common starts
+        }
+        airports.emplace_back(code, std::to_string(i));
+    }
+    std::string list;
+    for (const auto& [code, place] : airports) {
+        list += airport(code, fmt::format(R"(iata="{}" lat="1" lon="2" alt="3")", place));
+    }
+    writeList(list);
+    ASSERT_TRUE(gf_readAirports());
+    std::stable_sort(airports.begin(), airports.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    ASSERT_EQ(g_airports.size(), airports.size());
+    for (std::size_t i = 0; i < airports.size(); ++i) {
+        ASSERT_EQ(g_airports[i].code, airports[i].first) << i;
+        ASSERT_EQ(g_airports[i].iata, airports[i].second) << i;
+    }
 }
 
 TEST_F(AirportList, ASecondCallAfterASuccessfulReadDoesNotOpenTheFile) {
