@@ -1,40 +1,23 @@
-// The data and operations of this subsystem that the shell uses. The airport list and the park-airport list
-// are not read yet: until they are, no airport is known and there is no list to change.
+// The data and operations of this subsystem that the shell uses. The park-airport list is not read yet:
+// until it is, there is no list to change.
 #include "airports/services.h"
 
 #include <cmath>
 
+#include "airports/safe_names.h"
 #include "core/settings.h"
 #include "core/traffic_radius.h"
 #include "fleet/services.h"
 
 namespace orv {
 
-std::atomic<bool> g_parkParametersChanged{false};
-SharedText g_reservedStand;
-std::atomic<std::int32_t> g_parkAirportTrafficWeek{0};
 std::atomic<std::int32_t> g_tbloCount{0};
 
-std::string Airport::displayName(const Airport& airport) {
-    std::string name = airport.code.empty() ? std::string("?") : airport.code;
-    if (!airport.iata.empty()) {
-        name += " (" + airport.iata + ")";
-    }
-    return name;
-}
-
 void gf_resetAirports() {
-    g_parkAirport.clear();
-    g_parkAirportLoaded = false;
+    lf_resetParkAirportState();
+    g_stands.clear();
     g_parkAirports.clear();
-    g_reservedStand.clear();
-    g_parkParametersChanged = false;
-    g_parkAirportTrafficWeek = 0;
-    g_learnedChangeCount = 0;
-}
-
-std::optional<Airport> gf_findAirport(const std::string& /*code*/) {
-    return std::nullopt;
+    lf_resetUnsafeLog();
 }
 
 void gf_moveParkAirportToFront(const std::string& /*code*/, const GeoPosition& /*position*/) {}
@@ -47,13 +30,8 @@ std::int32_t gf_countParkedStatic(bool /*updatePanel*/) {
     return 0;
 }
 
-// ---- Until the airport list, the airports scan, the park airports and the static parking are built, the
+// ---- Until the airports scan, the park airports and the static parking are built, the
 // start-up, the main loop and the exit find no airports, no park airport and no static aircraft.
-
-// Will read the airport list once per process.
-bool gf_readAirports() {
-    return false;
-}
 
 // Will scan the scenery folders and write the airport files.
 void gf_scanAirports() {}

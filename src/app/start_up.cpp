@@ -151,7 +151,7 @@ void lf_startUp() {
     RE_READ.enable();
     if (const std::string destination = DESTINATION.value(); !destination.empty()) {
         if (const std::optional<Airport> airport = gf_findAirport(destination)) {
-            lf_setDestination(destination, airport->position);
+            lf_setDestination(destination, {airport->lat, airport->lon});
         }
     }
     if (ui::Backend* window = g_mainWindowHandle.load()) {

@@ -172,6 +172,9 @@ class ProgramRunTest : public WindowTest {
     // The working folder the program needs, and a livery cache, so that no rescan is asked for.
     void prepareWorkingFolder() {
         std::filesystem::create_directories(m_dir.path() / "docs");
+        std::filesystem::create_directories(m_dir.path() / "input");
+        std::filesystem::copy_file(sampleAirportList(), m_dir.path() / "input" / "airports_p3d.xml",
+                                   std::filesystem::copy_options::overwrite_existing);
         std::filesystem::create_directories(m_dir.path() / "output");
         writeFile(m_dir.path() / "output" / "LiveriesScanned.xml", "<liveries/>\n");
     }

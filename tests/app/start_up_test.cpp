@@ -158,6 +158,8 @@ class StartUpStoresTest : public ProgramRunTest {
         ProgramRunTest::SetUp();
         gf_setRunClockForTests(&m_clock);
         std::filesystem::create_directories(m_dir.path() / "docs");
+        std::filesystem::create_directories(m_dir.path() / "input");
+        std::filesystem::copy_file(sampleAirportList(), m_dir.path() / "input" / "airports_p3d.xml");
         std::filesystem::create_directories(m_dir.path() / "P3D v5" / "Scenery");
         writeRegistry(v5Key((m_dir.path() / "P3D v5").string()));
     }

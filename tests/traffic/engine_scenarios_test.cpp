@@ -76,10 +76,10 @@ class ScenarioTest : public EngineTest {
         Stand stand;
         stand.id = std::move(id);
         stand.number = number;
-        stand.latitude = at.latitude;
-        stand.longitude = at.longitude;
+        stand.lat = at.latitude;
+        stand.lon = at.longitude;
         stand.heading = headingRad;
-        stand.radiusNm = 0.02;
+        stand.radius = 0.02;
         g_stands.push_back(stand);
         g_parkAirportLoaded = true;
         return g_stands.back();

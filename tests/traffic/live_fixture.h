@@ -36,10 +36,10 @@ inline Stand& lf_addStand(std::int32_t number, const GeoPosition& at, double hea
     Stand stand;
     stand.id = "B" + std::to_string(number);
     stand.number = number;
-    stand.latitude = at.latitude;
-    stand.longitude = at.longitude;
+    stand.lat = at.latitude;
+    stand.lon = at.longitude;
     stand.heading = headingRad;
-    stand.radiusNm = 0.02;
+    stand.radius = 0.02;
     g_stands.push_back(stand);
     return g_stands.back();
 }

@@ -173,7 +173,7 @@ void LiveAircraft::startPushBack() {
         return;
     }
     // Straight back over 2.5 stand radii, through a midpoint, then on to one side or straight on.
-    const GeoPosition p1 = gf_destinationPoint({lat, lon}, backwards, 2.5 * stand->radiusNm * kFeetPerNm);
+    const GeoPosition p1 = gf_destinationPoint({lat, lon}, backwards, 2.5 * stand->radius * kFeetPerNm);
     samples.front().groundSpeed = slowGroundKt;
     segmentCourse = heading;
     const std::int64_t now = g_tick.load();
@@ -465,7 +465,7 @@ void LiveAircraft::learnCargoStand() {
         return;
     }
     stand->cargo = true;
-    stand->cargoChanged = true;
+    stand->cargoChange = true;
     const std::int32_t count = ++g_learnedChangeCount;
     gf_writeLogWarning(fmt::format("{} stand: {}, cargo attribute set to true, {} parked here",
                                    g_parkAirport.get().icao, stand->id, lineText()));

@@ -68,7 +68,7 @@ inline bool lf_samePosition(const PositionSample& a, const PositionSample& b) {
 
 // Where a stand lies; a stand number without a stand counts as lying at 0, 0.
 inline GeoPosition lf_positionOf(const Stand& stand) {
-    return {stand.latitude, stand.longitude};
+    return {stand.lat, stand.lon};
 }
 GeoPosition lf_standPosition(std::int32_t number);
 
