@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "airports/safe_names.h"
+#include "airports/scan_log.h"
 #include "core/settings.h"
 #include "core/traffic_radius.h"
 #include "fleet/services.h"
@@ -18,6 +19,9 @@ void gf_resetAirports() {
     g_stands.clear();
     g_parkAirports.clear();
     lf_resetUnsafeLog();
+    // No scan runs when the airports are reset, so its log needs no lock.
+    g_scanLogLines.clear();
+    g_airportsFound.store(false);
 }
 
 void gf_moveParkAirportToFront(const std::string& /*code*/, const GeoPosition& /*position*/) {}
@@ -30,11 +34,8 @@ std::int32_t gf_countParkedStatic(bool /*updatePanel*/) {
     return 0;
 }
 
-// ---- Until the airports scan, the park airports and the static parking are built, the
-// start-up, the main loop and the exit find no airports, no park airport and no static aircraft.
-
-// Will scan the scenery folders and write the airport files.
-void gf_scanAirports() {}
+// ---- Until the park airports and the static parking are built, the start-up, the main loop and the exit
+// find no park airport and no static aircraft.
 
 // Will read the park-airport list file.
 bool lf_readMyParkAirports() {

@@ -30,8 +30,9 @@ std::int32_t gf_countParkedStatic(bool updatePanel);
 // The number of airport files the last airports scan put into the TBLO folder.
 extern std::atomic<std::int32_t> g_tbloCount;
 
-// The park airport forgotten: its state and flags, its stands, the park-airport list and the reserved stand
-// (the restart's reset, and tests). The airport list stays: it is read once per process. Owner thread.
+// The park airport forgotten: its state and flags, its stands, the park-airport list and the reserved stand,
+// and the airports scan's log lines and found flag (the restart's reset, and tests). The airport list stays:
+// it is read once per process. Owner thread.
 void gf_resetAirports();
 
 // ---- What the start-up, the main loop and the exit call. Owner thread. ----
@@ -39,8 +40,9 @@ void gf_resetAirports();
 // Reads the airport list "airports_p3d.xml" once per process; true when it is not empty. UserErrorException
 // 87 or 88.
 bool gf_readAirports();
-// Scans the simulator's scenery for airports (reads g_stockSceneryPath) and switches SCAN_AIRPORTS off,
-// saved, when it ends. UserErrorException 42 or 49.
+// Scans the simulator's scenery for airports (reads g_stockSceneryPath), writes the airport and link files,
+// the scan log and the TBLO folder, and switches SCAN_AIRPORTS off, saved, when it ends. UserErrorException
+// 42, 49 or 5; other exceptions of the file system pass through, SCAN_AIRPORTS then staying set.
 void gf_scanAirports();
 // Reads "my_park_airports.txt" into g_parkAirports; true when it was read.
 bool lf_readMyParkAirports();

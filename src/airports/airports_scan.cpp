@@ -1,0 +1,234 @@
+#include "airports/airports_scan.h"
+
+#include <array>
+#include <exception>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "airports/airport_location.h"
+#include "airports/scan_log.h"
+#include "airports/scan_workers.h"
+#include "airports/scenery_config.h"
+#include "airports/services.h"
+#include "core/errors.h"
+#include "core/folders.h"
+#include "core/installation.h"
+#include "core/log.h"
+#include "core/panel_values.h"
+#include "core/settings.h"
+#include "core/shell.h"
+#include "core/text_file.h"
+
+namespace orv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kFolderRoom = 10;
+constexpr std::size_t kScanLogRoom = 2048;
+constexpr std::size_t kAirportFileRoom = 512;
+constexpr std::size_t kIcaoBytes = 4;
+
+const std::array<const StringParameter*, 10> kFolderParameters = {&afolder0, &afolder1, &afolder2, &afolder3,
+                                                                  &afolder4, &afolder5, &afolder6, &afolder7,
+                                                                  &afolder8, &afolder9};
+
+bool lf_isXmlExtension(const fs::path& path) {
+    std::string extension = path.extension().string();
+    for (char& c : extension) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return extension == ".XML";
+}
+
+void lf_logZipRequest() {
+    gf_writeLogWarning(fmt::format("zip folder \"{}\", and mail to \"{}\" please!\n", g_tbloFolder.string(),
+                                   kSupportMailAddress));
+}
+
+// Copies the generated files of the listed airports that can be learned offline into TBLO; an airport with a
+// link file keeps only the copy. The number of copies.
+std::int32_t lf_copySuitableToTblo(const fs::path& folder, const std::vector<std::string>& icaos) {
+    fs::create_directories(g_tbloFolder);
+    std::int32_t copies = 0;
+    for (const std::string& icao : icaos) {
+        if (!gf_suitableForOfflineLearning(icao)) {
+            continue;
+        }
+        const fs::path destination = g_tbloFolder / lf_icaoXmlPath(icao);
+        fs::copy_file(folder / lf_icaoXmlPath(icao), destination, fs::copy_options::overwrite_existing);
+        gf_writeLogString(fmt::format("{} copied to {}", icao, destination.string()));
+        ++copies;
+        if (fs::exists(folder / lf_icaoTxtPath(icao))) {
+            fs::remove(folder / lf_icaoXmlPath(icao));
+        }
+    }
+    return copies;
+}
+
+}  // namespace
+
+void gf_scanAirports() {
+    gf_showStatus("Scanning for addon airports ...", false);
+    gf_writeLogString(
+        fmt::format("\n++++++++++++++++++++++++ airports scan {}starts +++++++++++++++++++++++++++++",
+                    AFG_AUTOMATIC.value() ? "automatic " : "manual "));
+    g_airportsFound.store(false);
+    std::vector<std::string> folders;
+    folders.reserve(kFolderRoom);
+    if (AFG_AUTOMATIC.value()) {
+        lf_readSceneryCfg(folders);
+        lf_readSceneryAddonsXml(folders);
+    } else {
+        lf_foldersFromParameters(folders);
+        if (folders.empty()) {
+            throw UserErrorException(
+                49, "Set afolder parameter(-s) to your add-on airports first, see Manual 6.1");
+        }
+    }
+    gf_removeFolderFiles(g_myOrbxFolder);
+    gf_removeFolderFiles(g_myThirdpartyFolder);
+    if (!lf_scanAirportFolders(folders)) {
+        gf_showStatus("Warning: Scan has not found any add-on airports", true);
+    }
+    SCAN_AIRPORTS.set(false);
+    gf_saveBoolParameter(SCAN_AIRPORTS);
+    SCAN_AIRPORTS.showValue();
+    gf_repaintStrip(PanelStrip::controls);
+    gf_writeLogString("-------------------------- airports scan ends    ----------------------------\n");
+}
+
+void lf_foldersFromParameters(std::vector<std::string>& folders) {
+    const std::string stock = g_stockSceneryPath.string();
+    for (const StringParameter* parameter : kFolderParameters) {
+        std::string value = parameter->value();
+        if (value.empty()) {
+            continue;
+        }
+        if (!stock.empty() && value.find(stock) != std::string::npos) {
+            throw UserErrorException(
+                42, fmt::format("parameter {} points to stock airports instead of add-on airports!",
+                                parameter->name()));
+        }
+        folders.push_back(std::move(value));
+    }
+}
+
+void lf_scanOneFolder(const std::string& folder) {
+    if (folder.empty()) {
+        return;
+    }
+    const fs::path path = gf_sceneryFolderPath(folder);
+    if (!fs::exists(path)) {
+        gf_showStatus(folder + " does not exist, skipped!", true);
+        return;
+    }
+    if (fs::is_directory(path)) {
+        if (!lf_isInStockScenery(path.string())) {
+            lf_scanFolderForAirports(path);
+        }
+        return;
+    }
+    gf_showStatus(folder + " is not a folder name, skipped!", true);
+}
+
+bool lf_scanAirportFolders(const std::vector<std::string>& folders) {
+    try {
+        if (fs::exists(g_airportsScanLogPath)) {
+            fs::remove(g_airportsScanLogPath);
+        }
+    } catch (const std::exception&) {
+        gf_writeLogLine("problems with removing previous files (maybe still open?)");
+    }
+    g_tbloCount.store(0);
+    if (g_scanLogLines.capacity() < kScanLogRoom) {
+        g_scanLogLines.reserve(kScanLogRoom);
+    }
+    for (const std::string& folder : folders) {
+        if (g_exiting.load() || g_finalExit.load()) {
+            break;
+        }
+        lf_scanOneFolder(folder);
+    }
+    // Every task has ended here, so the lines are read without the lock.
+    gf_writeLinesToFile(g_scanLogLines, g_airportsScanLogPath);
+    gf_writeLogString(g_airportsScanLogPath.string() + " written");
+    gf_clearStatus();
+    g_scanLogLines.clear();
+
+    const std::vector<std::string> thirdparty = gf_listAirportXmlFiles(g_myThirdpartyFolder);
+    const std::vector<std::string> orbx = gf_listAirportXmlFiles(g_myOrbxFolder);
+    g_mainWindow.simaddonScanComplete.store(orbx.empty());
+    gf_repaintStrip(PanelStrip::connection);
+    if (fs::exists(g_tbloFolder)) {
+        fs::remove_all(g_tbloFolder);
+    }
+    if (!orbx.empty()) {
+        const std::int32_t copies = lf_copySuitableToTblo(g_myOrbxFolder, orbx);
+        g_mainWindow.simaddonScanComplete.store(true);
+        gf_repaintStrip(PanelStrip::connection);
+        if (copies == 0) {
+            gf_writeLogLine("All your ORBX airports are done, no off line learning needed.");
+            fs::remove_all(g_tbloFolder);
+        } else {
+            g_tbloCount.store(copies);
+            gf_writeLogLine("\n");
+            lf_logZipRequest();
+        }
+    }
+    if (!thirdparty.empty()) {
+        const std::int32_t copies = lf_copySuitableToTblo(g_myThirdpartyFolder, thirdparty);
+        if (copies > 0) {
+            g_tbloCount.store(g_tbloCount.load() + copies);
+            gf_writeLogLine("\n");
+            lf_logZipRequest();
+        } else {
+            gf_writeLogLine("All your third party airports are done, no off line learning needed.");
+            if (g_tbloCount.load() == 0) {
+                fs::remove_all(g_tbloFolder);
+            }
+        }
+    }
+    const bool found = g_airportsFound.load();
+    if (found) {
+        gf_writeLogLine("Airports scan successful");
+    }
+    return found;
+}
+
+std::vector<std::string> gf_listAirportXmlFiles(const fs::path& folder) {
+    std::vector<std::string> stems;
+    stems.reserve(kAirportFileRoom);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.is_symlink() || !lf_isXmlExtension(entry.path())) {
+            continue;
+        }
+        std::string stem = entry.path().stem().string();
+        if (stem.size() == kIcaoBytes) {
+            stems.push_back(std::move(stem));
+        }
+    }
+    return stems;
+}
+
+void gf_removeFolderFiles(const fs::path& folder) {
+    try {
+        if (!fs::is_directory(fs::symlink_status(folder))) {
+            return;
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            // fs::remove takes a link itself away, never what it points to.
+            if (!fs::remove(entry.path())) {
+                gf_writeLogString(folder.string() + " could not be removed");
+            }
+        }
+    } catch (const std::exception& e) {
+        throw UserErrorException(5, e.what());
+    }
+}
+
+}  // namespace orv
