@@ -3,6 +3,8 @@
 
 #include "liveries/livery_cache.h"
 #include "liveries/livery_index.h"
+#include "liveries/livery_matcher.h"
+#include "liveries/livery_processing.h"
 #include "liveries/regcode_map.h"
 
 namespace orv {
@@ -13,6 +15,8 @@ void gf_resetLiveries() {
     g_scannedLiveries.clear();
     lf_clearLiveryIndex();
     lf_clearRegcodeMap();
+    lf_clearProcessedLiveries();
+    lf_resetMatcher();
     g_dontUseTitles.clear();
     g_offlineRegcodeLines.clear();
     g_liveriesProcessed.store(false);
