@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <unordered_map>
+#include <functional>
 #include <unordered_set>
 #include <utility>
 
@@ -79,8 +79,22 @@ void lf_buildAirlineSimilarModels() {
             holders[list[i]].push_back({&model, i});
         }
     }
+    // One airline's finds: a model it lacks, where in that model's list a similar model it has stands,
+    // and that similar model. Sorted, equal models come together in list order.
+    struct Find {
+        const std::string* model;
+        std::size_t position;
+        const std::string* similar;
+        // std::less: the built-in < gives no order among pointers to different objects.
+        bool operator<(const Find& other) const {
+            if (model != other.model) {
+                return std::less<const std::string*>()(model, other.model);
+            }
+            return position < other.position;
+        }
+    };
+    std::vector<Find> finds;
     std::unordered_set<std::string> seenPrefixes;
-    std::unordered_map<const std::string*, std::vector<std::pair<std::size_t, const std::string*>>> found;
     for (std::string& prefix : gf_indexedAirlinePrefixes()) {
         if (!seenPrefixes.insert(prefix).second) {
             continue;  // a second prefix of the same text would give the same map
@@ -90,7 +104,7 @@ void lf_buildAirlineSimilarModels() {
             continue;  // no airline of exactly this code: it has no livery of any model
         }
         const auto& ownModels = airline->second;
-        found.clear();
+        finds.clear();
         for (const auto& [similar, titles] : ownModels) {
             const auto it = holders.find(similar);
             if (it == holders.end()) {
@@ -98,22 +112,28 @@ void lf_buildAirlineSimilarModels() {
             }
             for (const ListPlace& place : it->second) {
                 if (!ownModels.contains(*place.model)) {
-                    found[place.model].emplace_back(place.position, &similar);
+                    finds.push_back({place.model, place.position, &similar});
                 }
             }
         }
-        if (found.empty()) {
+        if (finds.empty()) {
             continue;
         }
+        std::sort(finds.begin(), finds.end());
         StringHashMap<ModelList> models;
-        for (auto& [model, places] : found) {
-            std::sort(places.begin(), places.end());
-            ModelList list;
-            list.reserve(places.size());
-            for (const auto& [position, similar] : places) {
-                list.push_back(*similar);
+        models.reserve(finds.size());
+        for (auto first = finds.begin(); first != finds.end();) {
+            auto last = first;
+            while (last != finds.end() && last->model == first->model) {
+                ++last;
             }
-            models.try_emplace(*model, std::move(list));
+            ModelList list;
+            list.reserve(static_cast<std::size_t>(last - first));
+            for (auto it = first; it != last; ++it) {
+                list.push_back(*it->similar);
+            }
+            models.try_emplace(*first->model, std::move(list));
+            first = last;
         }
         g_airlineSimilarModels.try_emplace(std::move(prefix), std::move(models));
     }
