@@ -44,7 +44,7 @@ inline Stand& lf_addStand(std::int32_t number, const GeoPosition& at, double hea
     return g_stands.back();
 }
 
-inline PositionSample gf_groundSample(const GeoPosition& at, double groundSpeedKt, std::int32_t dueTick) {
+inline PositionSample gf_groundSample(const GeoPosition& at, double groundSpeedKt, std::int64_t dueTick) {
     PositionSample s;
     s.lat = at.latitude;
     s.lon = at.longitude;
@@ -55,7 +55,7 @@ inline PositionSample gf_groundSample(const GeoPosition& at, double groundSpeedK
 }
 
 inline PositionSample gf_airSample(const GeoPosition& at, double altitudeFt, double groundSpeedKt,
-                                   double verticalFpm, std::int32_t dueTick) {
+                                   double verticalFpm, std::int64_t dueTick) {
     PositionSample s = gf_groundSample(at, groundSpeedKt, dueTick);
     s.altitude = altitudeFt;
     s.airborne = altitudeFt > 0.0;
@@ -77,6 +77,14 @@ class RecordedSimCalls final : public EngineSimCalls {
     platform::simconnect::Result requestStaticCg(std::uint32_t /*objectId*/) override {
         return platform::simconnect::kOk;
     }
+    platform::simconnect::Result toggleAllLights(std::uint32_t /*objectId*/) override {
+        return platform::simconnect::kOk;
+    }
+    platform::simconnect::Result setFlightPlan(std::uint32_t /*objectId*/,
+                                               std::string_view /*planPath*/) override {
+        return platform::simconnect::kOk;
+    }
+    platform::simconnect::Result requestUserPosition() override { return platform::simconnect::kOk; }
     std::vector<std::pair<std::uint32_t, SpoilersThrottles>> sets;
 };
 
@@ -94,7 +102,7 @@ class LiveAircraftTest : public TrafficTest {
     }
 
   public:
-    static std::int32_t now() { return g_tick.load(); }
+    static std::int64_t now() { return g_tick.load(); }
 
     // An aircraft in the simulator at the first sample, the other samples queued behind it. On the ground
     // when the first sample is, with an 8-ft static CG and a 0.7-degree static pitch.
