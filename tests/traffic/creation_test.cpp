@@ -161,6 +161,7 @@ TEST_F(CreationTest, ARefusedCreationIsLookedForByItsKey) {
 }
 
 TEST_F(CreationTest, TheLiveryComesFromTheCacheUnlessTheSimulatorRefusedItSince) {
+    RANDOM.set(false);  // the matcher takes the first installed title of the type
     LiveAircraft a = aircraft("A320", {gf_airSample(kHere, 20000.0, 300.0, 0.0, now())});
     a.liveryTitle = {};
     g_liveryCache[kTestKey] = "Velmora A320 Second";

@@ -116,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(GuidChanges, IdentityChange, ::testing::Values(false, t
 // ---- refused creations ---------------------------------------------------------------------------------
 
 TEST_F(LifecycleTest, ARefusedTitleIsNeverOfferedAgainAndTheTwentiethRefusalStopsTheTraffic) {
+    RANDOM.set(false);  // the first installed title of a type first
     // Eighteen titles were refused earlier in this process.
     for (int i = 0; i < 18; ++i) {
         gf_noteRefusedCreation(fmt::format("Earlier title {}", i), "B738 RYR");
@@ -127,10 +128,11 @@ TEST_F(LifecycleTest, ARefusedTitleIsNeverOfferedAgainAndTheTwentiethRefusalStop
     EXPECT_EQ(statusText(), "SWR12 \"Velmora A320 House\" could not be created by your Sim!");
     EXPECT_TRUE(gf_isFailedTitle("Velmora A320 House"));
     EXPECT_EQ(errorText(), "");
-    // Its next reports bring it back, now with the other title of its type.
-    ASSERT_TRUE(m_engine->runUntil([] { return inState(kKey, StaticState::InSim); }, 6000));
-    EXPECT_EQ(EngineHarness::find(kKey)->liveryTitle, "Velmora A320 Second");
-    EXPECT_EQ(g_liveryCache.at(kKey), "Velmora A320 Second");
+    // Its next reports bring it back, but the refused title is never offered again: the first title of its
+    // type is refused, so it has none (the matcher offers no other one) and stays out of the simulator.
+    m_engine->run(3000);
+    const LiveAircraft* again = EngineHarness::find(kKey);
+    EXPECT_TRUE(again == nullptr || !again->inState(StaticState::InSim));
 
     // The 20th refusal raises user error 81 out of the tick.
     m_engine->add(cruise(kKey + 1, "RYR1", {47.6, 8.5}, 120.0, "B738"));

@@ -526,7 +526,7 @@ bool LiveAircraft::findLivery() {
         }
         g_liveryCache.erase(cached);
     }
-    lf_matchLiveLivery(*this);
+    gf_matchLiveLivery(*this);
     if (liveryTitle.empty()) {
         return false;
     }

@@ -14,9 +14,6 @@ void lf_releaseStandOfUnsent(const StaticAircraft& aircraft);
 // A creation handed to the simulator and not confirmed within kCreationTimeoutTicks is given up: the
 // record is dropped (an object that still comes is then removed).
 void lf_giveUpUnconfirmedCreation(LiveAircraft& aircraft);
-// The livery matcher of a live aircraft: sets liveryTitle, or leaves it empty when nothing matches; never a
-// title the simulator has refused.
-void lf_matchLiveLivery(LiveAircraft& aircraft);
 // The static parking's side of a creation tick and of a live aircraft parked in the simulator.
 void lf_prepareNextStatic();
 void lf_dropParkRequestsOfStand(std::int32_t standNumber);
