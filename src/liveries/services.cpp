@@ -4,6 +4,7 @@
 #include "liveries/livery_cache.h"
 #include "liveries/livery_index.h"
 #include "liveries/regcode_map.h"
+#include "liveries/scan_reports.h"
 
 namespace orv {
 
@@ -15,7 +16,10 @@ void gf_resetLiveries() {
     lf_clearRegcodeMap();
     g_dontUseTitles.clear();
     g_offlineRegcodeLines.clear();
+    lf_releaseScanLists();
     g_liveriesProcessed.store(false);
 }
+
+void lf_processScannedLiveries() {}
 
 }  // namespace orv

@@ -13,9 +13,12 @@ namespace orv {
 extern std::atomic<bool> g_liveriesProcessed;
 
 // The livery state back to program start (tests): no scanned liveries, no index or maps, no registration
-// codes, special liveries or titles not to use, g_liveriesProcessed cleared. The aircraft data base, read
-// once per process, and the title store, whose views may still be held, stay. A restart calls nothing here:
-// the processed liveries last for the whole run.
+// codes, special liveries or titles not to use, empty scan report lists and seen titles, g_liveriesProcessed
+// cleared. The aircraft data base, read once per process, and the title store, whose views may still be
+// held, stay. A restart calls nothing here: the processed liveries last for the whole run.
 void gf_resetLiveries();
+
+// Placeholder of the livery processing (g_scannedLiveries into the index and maps): does nothing yet.
+void lf_processScannedLiveries();
 
 }  // namespace orv
