@@ -12,6 +12,7 @@
 #include "liveries/livery_cache.h"
 #include "liveries/livery_index.h"
 #include "liveries/livery_matcher.h"
+#include "liveries/livery_scan.h"
 #include "liveries/regcode_map.h"
 #include "liveries/services.h"
 #include "liveries/similar_models.h"
@@ -75,14 +76,12 @@ void lf_processCachedLiveries() {
 }
 
 void gf_liveriesScan(bool rescan) {
-    gf_writeLogLine(kScanStartsLine);
     if (rescan) {
-        // Until the scan driver is built, a rescan finds no liveries; SCAN_LIVERIES stays on so that the next
-        // start asks again.
-        gf_writeLogWarning("no livery rescan in this version");
-    } else {
-        lf_processCachedLiveries();
+        lf_rescanLiveries();  // its own frame of log lines, the cache written and processed
+        return;
     }
+    gf_writeLogLine(kScanStartsLine);
+    lf_processCachedLiveries();
     gf_writeLogLine(kScanEndsLine);
 }
 

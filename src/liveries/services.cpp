@@ -6,6 +6,7 @@
 #include "liveries/livery_matcher.h"
 #include "liveries/livery_processing.h"
 #include "liveries/regcode_map.h"
+#include "liveries/scan_reports.h"
 
 namespace orv {
 
@@ -19,6 +20,7 @@ void gf_resetLiveries() {
     lf_resetMatcher();
     g_dontUseTitles.clear();
     g_offlineRegcodeLines.clear();
+    lf_releaseScanLists();
     g_liveriesProcessed.store(false);
     gf_forgetRefusedCreations();
 }

@@ -20,16 +20,16 @@ extern std::atomic<bool> g_liveriesProcessed;
 
 // The livery state back to program start (tests): no scanned liveries, no index or maps, no registration
 // codes, special liveries or titles not to use, no similar models or category model lists, the matcher's
-// counters 0, g_liveriesProcessed cleared. The aircraft data base, read once per process, and the title
-// store, whose views may still be held, stay. A restart calls nothing here: the processed liveries last for
-// the whole run.
+// counters 0, empty scan report lists and seen titles, g_liveriesProcessed cleared. The aircraft data base,
+// read once per process, and the title store, whose views may still be held, stay. A restart calls nothing
+// here: the processed liveries last for the whole run.
 void gf_resetLiveries();
 
 // The start-up's livery step, after the data base is read: logs the scan frame, reads the livery cache
 // file output/LiveriesScanned.xml and processes it (once per program run; later start-ups only read the
 // file and log that the processing was skipped). The cache reader's UserErrorException 51, 52 and 533 and
 // the exceptions of the registration-code files pass to the caller, without the closing frame line. With
-// `rescan` set the cache is read all the same, with a warning, and SCAN_LIVERIES is left as it is.
+// `rescan` set the installed liveries are scanned instead and the cache written (lf_rescanLiveries).
 void gf_liveriesScan(bool rescan);
 
 // Once per process, before the simulator link starts: room for the special liveries and the category

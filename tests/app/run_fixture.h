@@ -200,9 +200,21 @@ class ProgramRunTest : public WindowTest {
     std::string prepareInstallation(const std::string& moreElements = {}) {
         const std::filesystem::path install = m_dir.path() / "P3D v5";
         std::filesystem::create_directories(install / "Scenery");
-        storeParameters("<parameter name=\"SIM_INSTALL_PATH\" value=\"" + install.string() + "\"/>" +
-                        moreElements);
+        storeRunParameters("<parameter name=\"SIM_INSTALL_PATH\" value=\"" + install.string() + "\"/>" +
+                           moreElements);
         return install.string();
+    }
+
+    // The settings of a start that scans nothing unless the elements switch a scan on: the liveries come from
+    // the cache of prepareWorkingFolder, and there are no scenery files to scan.
+    static void storeRunParameters(const std::string& elements) {
+        std::string all = elements;
+        for (const char* scan : {"SCAN_LIVERIES", "SCAN_AIRPORTS"}) {
+            if (all.find(std::string("\"") + scan + "\"") == std::string::npos) {
+                all += std::string("<parameter name=\"") + scan + "\" value=\"false\"/>";
+            }
+        }
+        storeParameters(all);
     }
 
     void writeRegistry(const std::string& text) {

@@ -204,10 +204,11 @@ TEST_F(LiveriesStartTest, AMissingCacheEndsTheStepWithItsUserError) {
     EXPECT_FALSE(logHas("-------------------------- liveries scan ends   --------------------------------"));
 }
 
-TEST_F(LiveriesStartTest, ARescanRequestLeavesTheCacheAloneAndTheSwitchOn) {
+TEST_F(LiveriesStartTest, ARescanRequestScansInsteadOfReadingTheCache) {
     fs::copy_file(fs::path(VLMR_TEST_DATA_DIR) / "liveries_scanned.xml", g_liveriesScannedPath);
     SCAN_LIVERIES.set(true);
-    gf_liveriesScan(true);
+    // No livery folder in this installation: the scan finds nothing, and the switch stays on.
+    EXPECT_THROW(gf_liveriesScan(true), UserErrorException);
     EXPECT_TRUE(SCAN_LIVERIES.value());
     EXPECT_TRUE(gf_findIndexedTitle("EC135 generic").empty());
 }
