@@ -23,12 +23,14 @@
 #include <nlohmann/json.hpp>
 
 #include "airports/park_airport_state.h"
+#include "core/geodesy.h"
 #include "core/traffic_radius.h"
 #include "feed/feed_file.h"
 #include "feed/feed_options.h"
 #include "feed/generator.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/net/udp_socket.h"
+#include "simulator/world.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -365,6 +367,80 @@ TEST(FeedSample, EveryLineEndsAsItsAircraftOrItsSpoilSays) {
     EXPECT_GT(vehicleLines, 0u);
     EXPECT_GT(airborne, 0u);
     EXPECT_GT(onTheGround, 0u);
+}
+
+// ---- the demonstration's traffic (scripts/run), around the stand-in simulator's user aircraft
+
+// By callsign: whether the aircraft's last report is on the ground (an arrival parked at its stand).
+const std::map<std::string, bool, std::less<>> kDemoAircraft = {
+    {"SWR12", true},   {"EZY34LT", true}, {"BAW712", true},   // arrivals
+    {"SWR2CX", false}, {"AUA57", false},                      // departures
+    {"SWR85", false},  {"HBCAB", false},  {"DLH2NA", false},  // crossing traffic
+};
+
+// The program as it stands in the demonstration once it has chosen the stand-in airport as its park
+// airport: the user parked there, the traffic radius of a user on the ground.
+class DemoSurroundings {
+  public:
+    explicit DemoSurroundings(const GeoPosition& airport) : m_radiusBefore(g_trafficRadiusNm.load()) {
+        g_parkAirport.set({"LSZH", "ZRH", airport, 0.0});
+        g_trafficRadiusNm = 10.0;
+        gf_setAcceptReports(true);
+    }
+    ~DemoSurroundings() {
+        gf_setAcceptReports(false);
+        SampleSurroundings::takeReports();
+        g_parkAirport.clear();
+        g_trafficRadiusNm = m_radiusBefore;
+    }
+    DemoSurroundings(const DemoSurroundings&) = delete;
+    DemoSurroundings& operator=(const DemoSurroundings&) = delete;
+
+  private:
+    double m_radiusBefore;
+};
+
+TEST(FeedDemo, IsTrafficThatTheProgramTakesAroundTheStandInUserAircraft) {
+    const auto demo = generateTraffic(test::readFile(kSourceFolder / "tools/feed/demo_description.txt"));
+    ASSERT_TRUE(demo.errors.empty()) << demo.errors.front();
+    // Where the stand-in simulator parks its user aircraft.
+    const simulator::WorldOptions world;
+    const GeoPosition user{world.userLatitudeDeg, world.userLongitudeDeg};
+    const DemoSurroundings surroundings(user);
+    TrafficLineState state;
+    state.setCentre(user);
+
+    std::vector<std::string_view> fields;
+    std::map<std::string, std::size_t, std::less<>> reports;
+    std::map<std::string, bool, std::less<>> endsOnGround;
+    double nearestOnGroundM = 1e9;
+    for (const auto& datagram : demo.datagrams) {
+        gf_splitTrafficLine(datagram.text, fields);
+        const std::string callsign(fields.at(9));
+        ASSERT_TRUE(kDemoAircraft.contains(callsign)) << datagram.text;
+        // Crossing traffic starts or ends beyond the radius and departures climb out of what is kept;
+        // nothing else is dropped.
+        const LineResult result = processLine(fields, state).result;
+        EXPECT_TRUE(result == LineResult::Accepted || result == LineResult::OutsideRadius ||
+                    result == LineResult::HighAboveParkAirport)
+            << static_cast<int>(result) << ": " << datagram.text;
+        for (const TrafficReport& report : SampleSurroundings::takeReports()) {
+            ++reports[callsign];
+            endsOnGround[callsign] = !report.sample.airborne;
+            if (!report.sample.airborne) {
+                nearestOnGroundM =
+                    std::min(nearestOnGroundM,
+                             gf_distanceNm(user, {report.sample.lat, report.sample.lon}) * kMetresPerNm);
+            }
+        }
+    }
+
+    for (const auto& [callsign, onGround] : kDemoAircraft) {
+        EXPECT_GT(reports[callsign], 20u) << callsign;
+        EXPECT_EQ(endsOnGround[callsign], onGround) << callsign;
+    }
+    // Ground traffic nearer than 150 m to a user on the ground would be held back.
+    EXPECT_GT(nearestOnGroundM, 150.0);
 }
 
 // ---- the feed against a stand-in of the program

@@ -26,6 +26,9 @@ const std::string_view kUsage = R"(usage: velmora_simulator [options]
   --hello-timeout S      seconds a new client has to say hello, 0.1 to 3600 (default 5)
   --no-script            the user aircraft stays parked at its stand
   --state FILE           write the state of the world as JSON to FILE every second and at the end
+  --map                  show the top-down map of the world; fails without an X display (default: the
+                         map shows when an X display opens)
+  --no-map               never show the map
   --quiet                say nothing about connections
   --help                 print this and exit
 )";
@@ -156,6 +159,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
                 lf_refuse("--state: the file name is empty");
             }
             line.statePath = path;
+        } else if (option == "--map") {
+            line.map = MapChoice::always;
+        } else if (option == "--no-map") {
+            line.map = MapChoice::never;
         } else if (option == "--quiet") {
             line.quiet = true;
         } else if (option == "--help" || option == "-h") {

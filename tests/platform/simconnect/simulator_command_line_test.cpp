@@ -45,7 +45,8 @@ TEST(SimulatorCommandLineTest, ValuesWithinTheirRangesAreTaken) {
                                        "--no-script",
                                        "--state",
                                        "state.json",
-                                       "--quiet"});
+                                       "--quiet",
+                                       "--no-map"});
     const auto& o = line.options;
     EXPECT_DOUBLE_EQ(o.world.frameRate, 30.0);
     EXPECT_EQ(o.world.creationDelayFrames, 0);
@@ -59,6 +60,9 @@ TEST(SimulatorCommandLineTest, ValuesWithinTheirRangesAreTaken) {
     EXPECT_EQ(line.statePath, "state.json");
     EXPECT_TRUE(line.quiet);
     EXPECT_FALSE(line.help);
+    EXPECT_EQ(line.map, simulator::MapChoice::never);
+    EXPECT_EQ(lf_parse({"--map"}).map, simulator::MapChoice::always);
+    EXPECT_EQ(lf_parse({}).map, simulator::MapChoice::whenDisplay);
 
     // The ends of the ranges are in them.
     EXPECT_DOUBLE_EQ(lf_parse({"--rate", "1"}).options.world.frameRate, 1.0);
