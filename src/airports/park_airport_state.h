@@ -1,12 +1,15 @@
 #pragma once
-// The park airport as the traffic side sees it: its identity, position and elevation, and whether its
-// airport file is in use (its stands are fleet/stands.h). The park-airport selection fills these in.
+// The park airport: at most one airport at a time whose stands (fleet/stands.h) are loaded, learned from and
+// filled with static aircraft. Its identity and position, what its airport file says about it, and the flags
+// of its loading and learning. Everything belongs to the main-loop thread except where an item says more.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/geodesy.h"
+#include "core/panel_values.h"
 
 namespace orv {
 
@@ -14,7 +17,7 @@ struct ParkAirportData {
     std::string icao;  // empty: no park airport
     std::string iata;
     GeoPosition position;
-    double elevationFt = 0.0;
+    double elevationFt = 0.0;  // from the airport list, then the airport file's altitude
 };
 
 // Written by the main-loop thread, read by the traffic reader for every line: guarded by its own mutex.
@@ -24,6 +27,8 @@ class ParkAirportState {
     // Both codes emptied, position and elevation 0.
     void clear();
     [[nodiscard]] ParkAirportData get() const;
+    // The airport file's altitude replaces the list's elevation.
+    void setElevation(double elevationFt);
 
     // What the traffic-line filter reads, without copying the codes.
     struct FilterView {
@@ -39,7 +44,57 @@ class ParkAirportState {
 };
 
 extern ParkAirportState g_parkAirport;
-// The park airport's airport file has been read and its stands are in use.
+
+// The park airport's airport file has been read and its stands are in g_stands; set by the file read,
+// cleared when the park airport is left. Atomic: the traffic reader and the window test it.
 extern std::atomic<bool> g_parkAirportLoaded;
+extern std::atomic<bool>& g_parkStandsLoaded;  // the same flag
+
+// The park airport's name, publisher and altitude (feet) as its airport file gives them.
+struct ParkAirportInfo {
+    std::string airport_name;
+    std::string publisher;
+    std::int32_t altitude = 0;
+};
+extern ParkAirportInfo g_parkAirportInfo;
+
+// Quality factors 0..100 of what is known about the stands, of the real and of the soft options; -1: none.
+struct QualityPair {
+    std::int32_t Qf_real = -1;
+    std::int32_t Qf_soft = -1;
+    friend bool operator==(const QualityPair&, const QualityPair&) = default;
+};
+extern QualityPair g_parkQuality;
+
+// The RT_traffic_week value of the park airport's file (0 when missing and after leaving); the window paints
+// it.
+extern std::atomic<std::int32_t> g_parkAirportTrafficWeek;
+extern std::atomic<std::int32_t>& g_parkRtTrafficWeek;  // the same value
+
+// The elevation (feet) that the traffic intake compares reported altitudes with near the park airport: set
+// by the file read from the park airport's elevation, emptied when the park airport is left. Any thread.
+void gf_setParkElevationReference(std::optional<double> elevationFt);
+std::optional<double> gf_parkElevationReference();
+
+// The name of the reserved stand of the park airport (the user's stand, from the first entry of the
+// park-airport list); the static parking never uses it. Empty when none. Any thread.
+extern SharedText g_reservedStand;
+
+// A park airport has been chosen: the next park-airport tick loads its stands.
+extern bool g_loadStandsRequested;
+// The park airport's file is handmade (its learned file replaced the archived stands).
+extern bool g_parkApfHandmade;
+// Soft learning may run at this airport (decided when the stands are loaded).
+extern bool g_softLearningAllowed;
+// A setting that learned files store was changed while this park airport was loaded: its learned file is
+// saved, with the current settings, when the airport is left. Set by the window's handlers.
+extern std::atomic<bool> g_parkParametersChanged;
+extern std::atomic<bool>& g_parkParamsChanged;  // the same flag
+// Learning steps since the stands were loaded; a count above 0 makes the learned file be saved.
+extern std::int32_t g_learnedUpdates;
+extern std::int32_t& g_learnedChangeCount;  // the same count
+
+// Every item above back to "no park airport" (the airports' reset).
+void lf_resetParkAirportState();
 
 }  // namespace orv

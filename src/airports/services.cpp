@@ -1,34 +1,23 @@
-// The data and operations of this subsystem that the shell uses. The airport list and the park-airport list
-// are not read yet: until they are, no airport is known and there is no list to change.
+// The data and operations of this subsystem that the shell uses. The park-airport list is not read yet:
+// until it is, there is no list to change.
 #include "airports/services.h"
+
+#include <cmath>
+
+#include "airports/safe_names.h"
+#include "core/settings.h"
+#include "core/traffic_radius.h"
+#include "fleet/services.h"
 
 namespace orv {
 
-std::atomic<bool> g_parkParametersChanged{false};
-SharedText g_reservedStand;
-std::atomic<std::int32_t> g_parkAirportTrafficWeek{0};
 std::atomic<std::int32_t> g_tbloCount{0};
 
-std::string Airport::displayName(const Airport& airport) {
-    std::string name = airport.code.empty() ? std::string("?") : airport.code;
-    if (!airport.iata.empty()) {
-        name += " (" + airport.iata + ")";
-    }
-    return name;
-}
-
 void gf_resetAirports() {
-    g_parkAirport.clear();
-    g_parkAirportLoaded = false;
+    lf_resetParkAirportState();
+    g_stands.clear();
     g_parkAirports.clear();
-    g_reservedStand.clear();
-    g_parkParametersChanged = false;
-    g_parkAirportTrafficWeek = 0;
-    g_learnedChangeCount = 0;
-}
-
-std::optional<Airport> gf_findAirport(const std::string& /*code*/) {
-    return std::nullopt;
+    lf_resetUnsafeLog();
 }
 
 void gf_moveParkAirportToFront(const std::string& /*code*/, const GeoPosition& /*position*/) {}
@@ -39,6 +28,82 @@ std::int32_t gf_countParkedLive(bool /*updatePanel*/) {
 
 std::int32_t gf_countParkedStatic(bool /*updatePanel*/) {
     return 0;
+}
+
+// ---- Until the airports scan, the park airports and the static parking are built, the
+// start-up, the main loop and the exit find no airports, no park airport and no static aircraft.
+
+// Will scan the scenery folders and write the airport files.
+void gf_scanAirports() {}
+
+// Will read the park-airport list file.
+bool lf_readMyParkAirports() {
+    return false;
+}
+
+// Will read the park-airport list again and take over a changed reserved stand.
+bool gf_rereadParkAirports(bool /*apply*/, std::string& /*text*/) {
+    return false;
+}
+
+// Will choose the park airport, load its stands and start the static parking.
+void gf_parkAirportTick(bool /*first*/) {}
+
+// Will renew the static parking.
+void gf_adjustStaticParking() {}
+
+// Will clear the park requests, remove the static aircraft and save the learned file.
+void gf_leaveParkAirport() {}
+
+// Will remove every static aircraft from the simulator.
+void gf_removeAllStatic() {}
+
+// Will remove the aircraft parked on the reserved stand.
+void gf_clearReservedStand() {}
+
+// Will remove the static twin of a live aircraft on the ground.
+void gf_removeStaticTwinOfLive(LiveAircraft& /*aircraft*/) {}
+
+// Will copy the coupled callsigns of a matching learned option.
+void lf_searchForCoupledCsAroundThisTime(DaySlot /*now*/, LiveAircraft& /*aircraft*/) {}
+
+// ---- The automatic traffic radius
+
+namespace {
+constexpr std::int32_t kGroundRangeNm = 10;
+constexpr std::int32_t kHighRangeNm = 100;
+constexpr std::int32_t kAirportHeightRangeNm = 40;
+constexpr double kNearAirportNm = 7.0;
+constexpr double kFarAirportNm = 37.0;
+constexpr double kNoParkAirportNm = 10000.0;
+}  // namespace
+
+void gf_autoRange() {
+    const std::int32_t before = LATERAL_RANGE.value();
+    const UserAircraftData& user = g_userAircraft;
+    std::int32_t range = kAirportHeightRangeNm;
+    if (g_userOnGround.load()) {
+        range = kGroundRangeNm;
+    } else if (user.altitude > AUTO_RANGE_ABOVE_HEIGHT.value()) {
+        range = kHighRangeNm;
+    } else if (user.altitude > AIRPORT_HEIGHT.value()) {
+        range = kAirportHeightRangeNm;
+    } else {
+        const double distanceNm =
+            g_parkAirports.empty()
+                ? kNoParkAirportNm
+                : gf_distanceNm(user.lat, user.lon, g_parkAirports.front().lat, g_parkAirports.front().lon);
+        if (distanceNm <= kNearAirportNm) {
+            range = kGroundRangeNm;
+        } else if (distanceNm < kFarAirportNm) {
+            range = static_cast<std::int32_t>(std::round(distanceNm)) + 3;
+        }
+    }
+    gf_setTrafficRadius(range);
+    if (LATERAL_RANGE.value() != before) {
+        LATERAL_RANGE.showValue();
+    }
+    g_autoRangeTen.store(AUTO_RANGE.value() && range == kGroundRangeNm);
 }
 
 }  // namespace orv

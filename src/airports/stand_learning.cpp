@@ -4,8 +4,6 @@
 
 namespace orv {
 
-std::atomic<std::int32_t> g_learnedChangeCount{0};
-
 // Will learn the option into the stand's list; for now only says whether there was something to learn.
 bool lf_addRealOption(std::int32_t standNumber, const StaticAircraft& aircraft, bool /*inferred*/,
                       DaySlot /*arrival*/, bool /*soft*/) {

@@ -9,9 +9,6 @@
 
 namespace orv {
 
-// The park airport's count of learned changes; the panel's standUpdates shows it.
-extern std::atomic<std::int32_t> g_learnedChangeCount;
-
 // Learns a real stand option of the aircraft (airline, type, registration, callsign) at the stand for the
 // weekday and half-hour of the stamp; true when something was learned.
 bool lf_addRealOption(std::int32_t standNumber, const StaticAircraft& aircraft, bool inferred,

@@ -22,7 +22,7 @@ std::string gf_standNameAt(double lat, double lon) {
     const Stand* nearest = nullptr;
     double nearestNm = kStandReachNm;
     for (const Stand& stand : g_stands) {
-        const double distanceNm = gf_distanceNm(lat, lon, stand.latitude, stand.longitude);
+        const double distanceNm = gf_distanceNm(lat, lon, stand.lat, stand.lon);
         if (distanceNm <= nearestNm && (nearest == nullptr || distanceNm < nearestNm)) {
             nearest = &stand;
             nearestNm = distanceNm;
@@ -42,7 +42,7 @@ std::vector<Stand>::iterator gf_findFreeStandNear(const GeoPosition& position,
         if (stand->occupied) {
             continue;
         }
-        const double distanceNm = gf_distanceNm(position, {stand->latitude, stand->longitude});
+        const double distanceNm = gf_distanceNm(position, {stand->lat, stand->lon});
         if (distanceNm <= nearestNm && (nearest == g_stands.end() || distanceNm < nearestNm)) {
             nearest = stand;
             nearestNm = distanceNm;

@@ -215,9 +215,10 @@ void lf_paintParkStrip() {
     const int y1 = w.parkStripTop.load();
     const int y2 = y1 + 28;
     const bool loaded = w.standsLoaded.load();
-    lf_textOut(5, y1,
-               Airport::displayName({.code = park.icao, .iata = park.iata, .position = {}, .altitudeFt = 0}),
-               lf_greenOrYellow(loaded));
+    lf_textOut(
+        5, y1,
+        Airport::displayName({.code = park.icao, .iata = park.iata, .lat = 0.0, .lon = 0.0, .alt = 0.0}),
+        lf_greenOrYellow(loaded));
     if (!loaded) {
         return;
     }

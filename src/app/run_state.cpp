@@ -9,6 +9,9 @@ std::atomic<bool> g_renewalRequest{false};
 std::atomic<bool> g_blockRequest{false};
 std::atomic<bool> g_clearUnmatchedRequest{false};
 std::atomic<std::int32_t> g_secondCount{0};
+bool g_noFlightSpell = false;
+std::int32_t g_noFlightCycles = 0;
+bool g_renewalHalfway = false;
 
 void gf_resetRunState() {
     for (std::atomic<bool>* b : {&g_rereadRequest, &g_flushStaticRequest, &g_renewalRequest, &g_blockRequest,
@@ -16,10 +19,9 @@ void gf_resetRunState() {
         *b = false;
     }
     g_secondCount = 0;
+    g_noFlightSpell = false;
+    g_noFlightCycles = 0;
+    g_renewalHalfway = false;
 }
-
-// The automatic radius needs the user aircraft's position and altitude, which the simulator link gives;
-// until that link exists the radius stays as it is.
-void gf_autoRange() {}
 
 }  // namespace orv

@@ -119,7 +119,7 @@ void lf_destinationEntered() {
     // The airport list and the park-airport list belong to the owner of the run's state.
     gf_postToOwner([code = std::move(typed)] {
         if (const std::optional<Airport> airport = gf_findAirport(code)) {
-            lf_setDestination(code, airport->position);
+            lf_setDestination(code, GeoPosition{airport->lat, airport->lon});
         } else {
             gf_showStatus(fmt::format("destination \"{}\" is unknown ...", code), true);
             DESTINATION.showValue();

@@ -14,7 +14,7 @@ namespace orv {
 // Weekday 1 = Monday .. 7 = Sunday (0 when unrecognised) and half-hour slot 0..47 of the day. Stamps
 // compare weekday first, then slot; eight bytes, so that one atomic value carries both. Packed into 64 bits
 // the weekday is the low half and the slot the high half.
-struct DaySlot {
+struct alignas(8) DaySlot {  // eight-byte aligned: one lock-free atomic word
     std::int32_t day = 0;
     std::int32_t slot = 0;
 

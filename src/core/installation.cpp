@@ -94,6 +94,8 @@ constexpr std::pair<std::string_view, std::string_view> kVersionTags[] = {
 
 }  // namespace
 
+std::filesystem::path g_stockSceneryPath;
+
 // After the functions they call exist; both only need the registry stand-in, which is ready at any time.
 bool g_p3d5Installed = gf_isP3dInstalled(5);
 bool g_p3d6Installed = gf_isP3dInstalled(6);

@@ -64,6 +64,10 @@ class RegKey {
     platform::RegHandle m_handle = platform::kNullRegHandle;
 };
 
+// The simulator's stock scenery folder, SIM_INSTALL_PATH followed by "Scenery": set by the start-up, read
+// by the airports scan, emptied by the restart's reset. Start-up / main-loop thread.
+extern std::filesystem::path g_stockSceneryPath;
+
 // Whether Prepar3D v5 / v6 is installed, probed once during static initialisation.
 extern bool g_p3d5Installed;
 extern bool g_p3d6Installed;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -186,10 +187,12 @@ struct LiveAircraft : StaticAircraft {
     bool findAirborneData(std::int32_t n);
     void setBankTarget(double turnRad, std::int32_t ticks);
 
-    // Spawn, reports, stand claims and the simulator's answers.
+    // Spawn, reports, stand claims, ghosts, collisions and the simulator's answers.
     void place();
     void addSample(PositionSample sample);
     bool claimStand(bool wide);
+    void removeGhost(std::string_view mainCallsign);
+    bool removeStaticInMyWay(StaticAircraft& parked) const;
     void onTouchdown();
     void setupAfterCreation();
     bool findLivery();

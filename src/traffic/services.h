@@ -2,12 +2,17 @@
 // What the other subsystems use of this one.
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 #include "core/traffic_radius.h"
 #include "fleet/aircraft_lists.h"
 #include "fleet/aircraft_records.h"
 #include "fleet/engine_messages.h"
+#include "fleet/live_aircraft.h"
 #include "fleet/sim_queues.h"
+#include "traffic/creation_failures.h"
+#include "traffic/engine/engine.h"
+#include "traffic/flight_plans.h"
 #include "traffic/rt_link.h"
 #include "traffic/sim_client.h"
 #include "traffic/sim_link.h"
@@ -28,6 +33,15 @@ void gf_removeAllLiveAircraft();
 void gf_setNavLightsOfParked(bool on);
 // The number of live aircraft in the simulator that are not parked. Owner thread.
 std::int32_t gf_countLiveInSim();
+
+// ---- What the run, the main loop and the exit call of the engine's parts still to come. Owner thread. ----
+
+// Reserves room in the traffic containers once per process.
+void gf_reserveTrafficContainers();
+// Empties the engine's livery cache, so that every live key is matched again.
+void gf_clearLiveryCache();
+// Empties the list of ghost callsigns.
+void gf_clearGhosts();
 
 // The whole traffic state emptied (the restart's reset once the main loop has ended, and tests): the
 // aircraft, their queues, the engine's lists and the engine messages, the stands and the park airport, the

@@ -502,17 +502,13 @@ GeoPosition TrafficLineState::centre() const {
     return m_centre;
 }
 
+// The airports keep the value: the reading of the park airport's file sets it.
 void TrafficLineState::setReferenceAltitude(std::optional<double> altitudeFt) {
-    m_referenceAltitude.store(altitudeFt.value_or(std::numeric_limits<double>::quiet_NaN()),
-                              std::memory_order_relaxed);
+    gf_setParkElevationReference(altitudeFt);
 }
 
 std::optional<double> TrafficLineState::referenceAltitude() const {
-    const double value = m_referenceAltitude.load(std::memory_order_relaxed);
-    if (std::isnan(value)) {
-        return std::nullopt;
-    }
-    return value;
+    return gf_parkElevationReference();
 }
 
 void TrafficLineState::setLastTimestamp(double seconds) {

@@ -61,7 +61,8 @@ class TrafficLineState {
     void setCentre(GeoPosition centre);
     [[nodiscard]] GeoPosition centre() const;
 
-    // The park airport's elevation for the ground test, feet; empty when none.
+    // The park airport's elevation for the ground test, feet; empty when none. One value for the program:
+    // the park airport's (gf_parkElevationReference), which the reading of its file sets.
     void setReferenceAltitude(std::optional<double> altitudeFt);
     [[nodiscard]] std::optional<double> referenceAltitude() const;
 
@@ -80,7 +81,6 @@ class TrafficLineState {
     mutable std::mutex m_centreMutex;  // guards m_centre only
     GeoPosition m_centre;
     // NaN stands for "none": one atomic value instead of an optional under a lock.
-    std::atomic<double> m_referenceAltitude{std::numeric_limits<double>::quiet_NaN()};
     std::atomic<double> m_lastTimestamp{0.0};
 };
 

@@ -8,7 +8,9 @@
 
 #include "app/controls.h"
 #include "app/entry.h"
+#include "app/run.h"
 #include "support/case_name.h"
+#include "support/wait.h"
 #include "window_fixture.h"
 
 namespace orv::test {
@@ -150,18 +152,19 @@ TEST_F(MainWindowTest, CloseButtonAsksForTheExitThatEndsTheProgram) {
 
 TEST_F(MainWindowTest, InitInstanceCreatesTheSettingsFolderAndStartsTheStartUp) {
     ASSERT_FALSE(std::filesystem::exists(g_appDataFolder));
-    std::thread user([this] {
+    const std::string wrongFolder = "41: Velmora_P3D must be run from the Velmora_P3D folder!";
+    std::thread user([&] {
         ASSERT_TRUE(m_window.waitUntilLoopRunning());
-        for (int i = 0; i < 200 && statusText() != "Velmora_P3D started"; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        // The test's working folder has no "docs": the start-up stops at once, the window stays.
+        EXPECT_TRUE(eventually([&] { return errorText() == wrongFolder; }));
+        EXPECT_TRUE(gf_waitForRunEnd(kPatience));
         EXPECT_TRUE(std::filesystem::is_directory(g_appDataFolder));
         m_window.postAppMessage(ui::kFinalQuitMessage);
     });
     EXPECT_EQ(initInstance(m_window), 0);
     user.join();
-    EXPECT_EQ(statusText(), "Velmora_P3D started");
-    EXPECT_THAT(logLines(), Contains("Start-up thread started"));
+    EXPECT_THAT(logLines(), Contains("Error " + wrongFolder));
+    EXPECT_THAT(logLines(), Not(Contains("Exiting: SYSTEM ERROR")));
 }
 
 TEST_F(MainWindowTest, InitInstanceWithoutAWindowLogsAndEndsWithZero) {

@@ -86,7 +86,8 @@ close_program() {
   program_pid=
 }
 
-"$simulator" --no-script --no-map --state "$state" 2>"$setting/simulator.log" &
+mapfile -t simulator_options <"$setting/simulator-options"
+"$simulator" "${simulator_options[@]}" --no-map --state "$state" 2>"$setting/simulator.log" &
 simulator_pid=$!
 for _ in $(seq 100); do
   grep -q " listens at " "$setting/simulator.log" && break
@@ -159,8 +160,8 @@ set -e
 case "$rc" in
   0) echo "passed" ;;
   77)
-    echo "e2e.traffic skipped: the program asks for its aircraft without a livery title (the livery" \
-      "matcher is not in yet), so the simulator shows none"
+    echo "e2e.traffic skipped: the program asks the simulator for its aircraft without a livery title" \
+      "(no livery matched yet), so the simulator shows none"
     exit 77
     ;;
   *) fail "the traffic check failed" ;;

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# The real program with its real window under a virtual display: it starts, a second start is refused,
+# The real program with its real window under a virtual display: it starts (its start-up stops at the
+# missing simulator installation, the window stays), a second start is refused,
 # a click on the "Log" check box is saved to parameters.xml at once, a screenshot of the window is kept
 # in the build folder, and the close button ends the program.
-# Usage: window_e2e.sh <program> <send_close> <folder for the screenshot>
+# Usage: window_e2e.sh <program> <send_close> <folder for the screenshot> <folder of the sample dbase.zip>
 set -euo pipefail
 
 program=$(realpath "$1")
 send_close=$(realpath "$2")
 out=$(realpath "$3")
+dbase=$(realpath "$4")
 
 if [ "${VLMR_E2E_INSIDE:-}" != 1 ]; then
   for tool in xvfb-run xdotool import; do
@@ -30,9 +32,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$work/run/docs" "$work/config" "$work/runtime"
+mkdir -p "$work/run/docs" "$work/config" "$work/runtime" "$work/site"
 chmod 700 "$work/runtime"
-export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+# The download site: the aircraft data base that the start-up reads.
+cp "$dbase/dbase.zip" "$work/site/"
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" VLMR_DOWNLOAD_SITE="$work/site"
 params="$work/config/Velmora_P3D/parameters.xml"
 log="$work/run/Log.txt"
 cd "$work/run"
@@ -52,7 +56,7 @@ wait_for() {
 pid=$!
 wait_for 'window=$(xdotool search --name "^Velmora_P3D$" 2>/dev/null | head -1); [ -n "$window" ]' ||
   fail "no window appeared"
-wait_for 'grep -qx "Start-up thread started" "$log"' || fail "the start-up did not run"
+wait_for 'grep -q "^Error 151: No P3D install path detected" "$log"' || fail "the start-up did not stop at the installation"
 echo "window $window is up"
 
 before=$(md5sum "$log")

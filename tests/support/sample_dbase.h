@@ -17,4 +17,9 @@ inline std::filesystem::path sampleDbaseZip() {
     return std::filesystem::path(VLMR_SAMPLE_DBASE_DIR) / "dbase.zip";
 }
 
+// The sample airport list that the build writes from tools/airportdata/sample_description.txt.
+inline std::filesystem::path sampleAirportList() {
+    return std::filesystem::path(VLMR_SAMPLE_AIRPORTS_DIR) / "airports_p3d.xml";
+}
+
 }  // namespace orv::test

@@ -32,10 +32,10 @@ class EngineRandomTest : public EngineTest {
         Stand stand;
         stand.number = static_cast<std::int32_t>(g_stands.size()) + 1;
         stand.id = "R" + std::to_string(stand.number);
-        stand.latitude = at.latitude;
-        stand.longitude = at.longitude;
+        stand.lat = at.latitude;
+        stand.lon = at.longitude;
         stand.heading = std::uniform_real_distribution<double>(0.0, kTwoPi)(rng);
-        stand.radiusNm = std::uniform_real_distribution<double>(0.01, 0.03)(rng);
+        stand.radius = std::uniform_real_distribution<double>(0.01, 0.03)(rng);
         g_stands.push_back(stand);
     }
 

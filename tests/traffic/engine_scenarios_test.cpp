@@ -11,6 +11,7 @@
 
 #include "airports/services.h"
 #include "core/settings.h"
+#include "support/case_name.h"
 #include "traffic/engine/movement.h"
 #include "traffic/engine_fixture.h"
 
@@ -75,10 +76,10 @@ class ScenarioTest : public EngineTest {
         Stand stand;
         stand.id = std::move(id);
         stand.number = number;
-        stand.latitude = at.latitude;
-        stand.longitude = at.longitude;
+        stand.lat = at.latitude;
+        stand.lon = at.longitude;
         stand.heading = headingRad;
-        stand.radiusNm = 0.02;
+        stand.radius = 0.02;
         g_stands.push_back(stand);
         g_parkAirportLoaded = true;
         return g_stands.back();
@@ -462,6 +463,65 @@ TEST_F(ReportsStopTest, AirborneNearTheRadiusEdgeIsNotExtrapolated) {
     EXPECT_TRUE(edge == nullptr || edge->state == static_cast<std::int32_t>(StaticState::Removing));
     g_trafficRadiusNm = radiusNm;
 }
+
+// ---- ghosts ------------------------------------------------------------------------------------------
+
+// Two tracks of one aircraft: the ghost's callsign is the main track's followed by "_". A ghost that got
+// into the simulator first leaves it when the main track is placed; one that comes while the main track is
+// known is never shown. Either way its name is not shown again and one object stays in the simulator.
+struct GhostCase {
+    std::string name;
+    std::int32_t ghostAfterTicks;
+    std::int32_t mainAfterTicks;
+    bool ghostWasShown;
+};
+
+class GhostScenario : public ScenarioTest, public ::testing::WithParamInterface<GhostCase> {};
+
+TEST_P(GhostScenario, OnlyTheMainTrackStays) {
+    const GhostCase& c = GetParam();
+    constexpr AircraftKey kGhost = 4000101;
+    constexpr AircraftKey kMain = 4000102;
+    g_parkAirport.clear();
+    TrackBuilder ghost(kGhost, "SWR12_", "A320");
+    ghost.startAt({47.5, 8.5}, 90.0, 20000.0).straight(240.0, 400.0);
+    TrackBuilder main(kMain, "SWR12", "A320");
+    main.startAt({47.5, 8.501}, 90.0, 20000.0).straight(240.0, 400.0);
+    m_engine->add(ghost, c.ghostAfterTicks);
+    m_engine->add(main, c.mainAfterTicks);
+    const auto countInSim = [&](const std::string& callsign) {
+        std::int32_t count = 0;
+        for (const auto& [id, object] : sim().objects()) {
+            count += !object.removed && object.callsign == callsign ? 1 : 0;
+        }
+        return count;
+    };
+    std::int32_t ghostShownAt = -1;
+    ASSERT_TRUE(m_engine->runUntil(
+        [&] {
+            if (ghostShownAt < 0 && countInSim("SWR12_") > 0) {
+                ghostShownAt = EngineHarness::now();
+            }
+            const LiveAircraft* a = EngineHarness::find(kMain);
+            return a != nullptr && a->inState(StaticState::InSim);
+        },
+        12000));
+    // The ghost's reports go on for a while after the main track took over.
+    m_engine->run(3000);
+
+    EXPECT_EQ(ghostShownAt >= 0, c.ghostWasShown);
+    // Shown or not yet, the ghost's record went when the main track was placed, and with it its name.
+    EXPECT_TRUE(g_ghosts.contains("SWR12_"));
+    EXPECT_EQ(countInSim("SWR12_"), 0);
+    EXPECT_EQ(countInSim("SWR12"), 1);
+    const LiveAircraft* left = EngineHarness::find(kGhost);
+    EXPECT_TRUE(left == nullptr || left->inState(StaticState::NotInSim));
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, GhostScenario,
+                         ::testing::Values(GhostCase{"ghostFirst", 0, 3000, true},
+                                           GhostCase{"mainFirst", 1000, 0, false}),
+                         CaseName{});
 
 }  // namespace
 }  // namespace orv::test

@@ -22,22 +22,6 @@ using ::testing::IsEmpty;
 
 constexpr double kDeg = kDegreesToRadians;
 
-double lf_metresToNm(double metres) {
-    return metres / kMetresPerNm;
-}
-
-Stand& lf_addStand(std::int32_t number, const GeoPosition& at, double headingRad) {
-    Stand stand;
-    stand.id = "B" + std::to_string(number);
-    stand.number = number;
-    stand.latitude = at.latitude;
-    stand.longitude = at.longitude;
-    stand.heading = headingRad;
-    stand.radiusNm = 0.02;
-    g_stands.push_back(stand);
-    return g_stands.back();
-}
-
 // A ground aircraft at kHere going north to a second sample 0.05 nm (93 m) ahead.
 LiveAircraft lf_taxiing(const char* type, double frontKt, double nextKt) {
     return LiveAircraftTest::aircraft(
@@ -448,8 +432,8 @@ TEST_F(LiveAircraftTest, CargoAircraftTeachesItsStand) {
     a.cargo = true;
     a.checkArrivalAtStand();
     EXPECT_TRUE(g_stands[0].cargo);
-    EXPECT_TRUE(g_stands[0].cargoChanged);
-    EXPECT_EQ(g_learnedChangeCount.load(), 1);
+    EXPECT_TRUE(g_stands[0].cargoChange);
+    EXPECT_EQ(g_learnedChangeCount, 1);
     EXPECT_EQ(g_mainWindow.standUpdates.load(), 1);
     EXPECT_TRUE(logHas("===> LSZH stand: B3, cargo attribute set to true, " + a.lineText() + " parked here"));
     // A cargo aircraft on a stand not known as a cargo stand is no evidence for the passenger parking.
@@ -522,7 +506,7 @@ TEST_P(StandClaimAtAHalt, WhenTheTaxiEndsNearAFreeStand) {
     EXPECT_EQ(a.standId, c.claims ? 5 : 0);
     if (c.claims) {
         ASSERT_EQ(a.samples.size(), 3U);  // the front and the two stop samples
-        EXPECT_EQ(lf_positionOf(a.samples[2]), GeoPosition(g_stands[0].latitude, g_stands[0].longitude));
+        EXPECT_EQ(lf_positionOf(a.samples[2]), GeoPosition(g_stands[0].lat, g_stands[0].lon));
     }
 }
 
@@ -554,7 +538,7 @@ TEST_F(LiveAircraftTest, ClaimDropsACurvePlannedOverTheOldQueue) {
     ASSERT_EQ(a.phase, kPhaseToStand);
     // The curve led to the turned sample, which the stop samples replaced: it goes straight to the stand.
     EXPECT_FALSE(a.hasCurve());
-    EXPECT_EQ(lf_positionOf(a.samples[1]), GeoPosition(g_stands[0].latitude, g_stands[0].longitude));
+    EXPECT_EQ(lf_positionOf(a.samples[1]), GeoPosition(g_stands[0].lat, g_stands[0].lon));
 }
 
 TEST_F(LiveAircraftTest, StaticAircraftMakeWayForALiveOneThatParks) {

@@ -27,6 +27,23 @@ inline GeoPosition gf_ahead(const GeoPosition& from, double courseDeg, double nm
     return gf_destinationPoint(from, courseDeg * kDegreesToRadians, nm * kFeetPerNm);
 }
 
+inline double lf_metresToNm(double metres) {
+    return metres / kMetresPerNm;
+}
+
+// A stand "B<number>" of 0.02 nm radius at the end of g_stands.
+inline Stand& lf_addStand(std::int32_t number, const GeoPosition& at, double headingRad) {
+    Stand stand;
+    stand.id = "B" + std::to_string(number);
+    stand.number = number;
+    stand.lat = at.latitude;
+    stand.lon = at.longitude;
+    stand.heading = headingRad;
+    stand.radius = 0.02;
+    g_stands.push_back(stand);
+    return g_stands.back();
+}
+
 inline PositionSample gf_groundSample(const GeoPosition& at, double groundSpeedKt, std::int32_t dueTick) {
     PositionSample s;
     s.lat = at.latitude;

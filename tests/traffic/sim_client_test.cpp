@@ -455,12 +455,12 @@ TEST_F(SimClientTest, TheStandUnderTheParkedUserIsShownAndReserved) {
         Stand far;
         far.id = "B7";
         far.number = 1;
-        far.latitude = 47.4590;
-        far.longitude = 8.5550;
+        far.lat = 47.4590;
+        far.lon = 8.5550;
         Stand under = far;
         under.id = "A1";
         under.number = 2;
-        under.latitude = 47.4582;
+        under.lat = 47.4582;
         g_stands = {far, under};
         g_parkAirports = {{"LSZH", "", 47.46, 8.55, 0.0}, {"LSGG", "", 46.2, 6.1, 0.0}};
     });

@@ -1,6 +1,7 @@
 #pragma once
 // The program's start (support/program_fixture.h) with the traffic side as at program start: no aircraft,
-// no park airport, no reports, the readers and the simulator link reset.
+// no park airport, no reports, no refused creations, the readers and the simulator link reset.
+#include "liveries/services.h"
 #include "support/program_fixture.h"
 #include "traffic/services.h"
 
@@ -13,11 +14,13 @@ class TrafficTest : public ProgramTest {
         gf_resetTraffic();
         gf_resetTrafficReaders();
         gf_resetSimClient();
+        gf_forgetRefusedCreations();
     }
 
     void TearDown() override {
         gf_resetSimClient();
         gf_resetTraffic();
+        gf_forgetRefusedCreations();
         ProgramTest::TearDown();
     }
 };

@@ -566,14 +566,19 @@ std::string writeDbaseXml(const Description& d) {
 }
 
 void writeDbasePackage(const std::string& xml, const std::filesystem::path& zipPath) {
+    writePackage(xml, "dbase.xml", zipPath);
+}
+
+void writePackage(const std::string& content, const std::string& entryName,
+                  const std::filesystem::path& zipPath) {
     int error = 0;
     zip_t* archive = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) {
         throw std::runtime_error(fmt::format("cannot create {}", zipPath.string()));
     }
-    // libzip reads the buffer when the archive is closed; `xml` outlives that.
-    zip_source_t* source = zip_source_buffer(archive, xml.data(), xml.size(), 0);
-    if (source == nullptr || zip_file_add(archive, "dbase.xml", source, ZIP_FL_ENC_UTF_8) < 0) {
+    // libzip reads the buffer when the archive is closed; `content` outlives that.
+    zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+    if (source == nullptr || zip_file_add(archive, entryName.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
         if (source != nullptr) {
             zip_source_free(source);
         }

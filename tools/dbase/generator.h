@@ -106,5 +106,8 @@ void addRandomRegistrations(Description& description, std::size_t count, std::ui
 // A package holding the document as its one entry "dbase.xml". Throws std::runtime_error when it cannot be
 // written.
 void writeDbasePackage(const std::string& xml, const std::filesystem::path& zipPath);
+// A package holding `content` as its one entry of that name; throws as writeDbasePackage does.
+void writePackage(const std::string& content, const std::string& entryName,
+                  const std::filesystem::path& zipPath);
 
 }  // namespace orv::dbase

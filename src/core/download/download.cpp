@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kUserAgent = "VLMR";
 constexpr std::string_view kLoopbackHttp = "http://127.0.0.1";
+constexpr std::string_view kFileScheme = "file://";
 
 std::mutex g_siteMutex;  // guards g_site; taken alone
 DownloadSite g_site;
@@ -43,7 +44,32 @@ int lf_stopOnExit(void* /*data*/, curl_off_t /*downloadTotal*/, curl_off_t /*dow
     return g_exiting.load() ? 1 : 0;
 }
 
+// The protocol an address may use: https, plain http only for a test's own server on this machine, and a
+// file only below a site folder chosen with gf_useDownloadSiteFolder.
+const char* lf_allowedProtocol(const std::string& base, const std::string& address) {
+    if (lf_isLoopbackHttp(base) && lf_isLoopbackHttp(address)) {
+        return "http";
+    }
+    if (base.starts_with(kFileScheme) && address.starts_with(base)) {
+        return "file";
+    }
+    return "https";
+}
+
 }  // namespace
+
+bool gf_useDownloadSiteFolder(const fs::path& folder) {
+    std::error_code error;
+    const fs::path absolute = fs::weakly_canonical(folder, error);
+    if (error || !fs::is_directory(absolute, error)) {
+        return false;
+    }
+    DownloadSite site;
+    site.baseAddress = std::string(kFileScheme) + (absolute / "").generic_string();
+    std::lock_guard lock(g_siteMutex);
+    g_site = site;
+    return true;
+}
 
 void gf_setDownloadSiteForTests(const DownloadSite& site) {
     std::lock_guard lock(g_siteMutex);
@@ -91,15 +117,14 @@ bool gf_downloadFile(CURL* handle, const std::string& address, const fs::path& p
             return false;
         }
         const DownloadSite site = lf_site();
-        // Plain http only for a test's own server on this machine; the real site is reached over https with
-        // the certificate and host name checked.
-        const bool loopback = lf_isLoopbackHttp(site.baseAddress) && lf_isLoopbackHttp(address);
+        // The real site is reached over https with the certificate and host name checked.
+        const char* protocol = lf_allowedProtocol(site.baseAddress, address);
         curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
         curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, lf_curlWrite);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.file());
         curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, loopback ? "http" : "https");
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocol);
         curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -26,6 +26,11 @@ void gf_setDownloadSiteForTests(const DownloadSite& site);
 // Back to the program's site.
 void gf_resetDownloadSiteForTests();
 
+// A folder of this machine in place of the download site (the Linux stand-in runs without the real site):
+// every download is then read from that folder, "dbase.zip" from <folder>/dbase.zip and the version file
+// from <folder>/release/version_P3D.json. The folder must exist; false (nothing changed) when it does not.
+bool gf_useDownloadSiteFolder(const std::filesystem::path& folder);
+
 // The base address in force.
 std::string gf_downloadBaseAddress();
 // The base address followed by "P3D/".

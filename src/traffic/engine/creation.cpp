@@ -1,11 +1,12 @@
 // Until creation and removal are built, the simulator's messages do only what the movement needs: a created
 // object takes its id and goes into the simulator 200 passes later, a removed one is erased, the near-ground
-// reports give the height above ground and the touchdown, and the static centre of gravity is taken.
-// No flight plans, lights or set-up commands yet.
+// reports give the height above ground and the touchdown, the static centre of gravity is taken, and a
+// refused live creation is reported. No flight plans, lights, set-up commands or static aircraft yet.
 #include <algorithm>
 
 #include "core/containers.h"
 #include "fleet/engine_messages.h"
+#include "traffic/creation_failures.h"
 #include "traffic/engine/engine.h"
 #include "traffic/engine/movement.h"
 #include "traffic/engine/sim_calls.h"
@@ -90,6 +91,7 @@ void lf_onEngineMessage(const EngineMessage& message) {
             const auto found = std::find_if(g_liveAircraft.begin(), g_liveAircraft.end(),
                                             [&](const LiveAircraft& a) { return a.key == message.value; });
             if (found != g_liveAircraft.end()) {
+                gf_reportCreationFailure(*found);
                 gf_eraseUnordered(g_liveAircraft, found);
             }
             break;
@@ -101,7 +103,7 @@ void lf_onEngineMessage(const EngineMessage& message) {
 
 }  // namespace
 
-// Will also write flight plans, toggle the lights and handle static aircraft and failed creations fully.
+// Will also write flight plans, toggle the lights and handle static aircraft and their failed creations.
 void gf_drainEngineMessages() {
     const std::lock_guard lock(g_engineMessageMutex);
     for (const EngineMessage& message : g_engineMessages) {
@@ -155,7 +157,8 @@ void LiveAircraft::onTouchdown() {
     takeOffTicks = 1;
 }
 
-// Will take the livery from the engine's cache or the livery matcher.
+// Will take the livery from the engine's cache (unless the simulator has refused it since, gf_isFailedTitle)
+// or the livery matcher.
 bool LiveAircraft::findLivery() {
     return true;
 }

@@ -6,7 +6,10 @@
 #include <list>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/geodesy.h"
 
 #include "fleet/services.h"
 #include "traffic/traffic_line.h"
@@ -24,6 +27,11 @@ extern std::set<std::string, std::less<>> g_unmatchedAircraft;
 extern bool g_flareActive;
 // Live creations waiting for a creation tick (one every 50 ticks).
 extern std::deque<CreateRequest> g_liveCreateQueue;
+// Callsigns (with their "_") of ghosts removed in favour of their main track; a new aircraft with one of
+// them is not shown. Each name once, however often its ghost came back. Emptied by the reset and the exit.
+extern std::set<std::string, std::less<>> g_ghosts;
+// The user position at the last test of static aircraft against the parked user.
+extern GeoPosition g_lastStaticCheckPos;
 
 // One engine tick. Called by the main loop once per 10-ms cycle while a flight runs.
 void gf_trafficTick();
@@ -42,10 +50,31 @@ void lf_advanceLiveAircraft();
 // its data has run out.
 void nextPosMain(LiveAircraft& aircraft);
 
+// For a callsign ending with "_": a live aircraft that is not going bears the callsign without it.
+bool gf_ghostHasMainTrack(std::string_view callsign);
+// Whether the live aircraft stands for the same flight as the static one in the simulator: the same
+// registration, or a callsign coupled to the static one's (`shortened`: the live callsign without its last
+// character).
+bool gf_isReplacedByLive(const LiveAircraft& live, std::string_view shortened, bool onGround,
+                         const StaticAircraft& parked);
+// The first static aircraft that the live one (with a callsign) replaces is removed; true when there was one.
+bool gf_removeReplacedStatic(const LiveAircraft& live);
+
+// The user in the air: the aircraft is removed (true) when it lies on the user's way, on the ground below
+// a low user, or in the air near the user's level with the user on its line.
+bool gf_avoidUserInAir(LiveAircraft& aircraft);
+// The user on the ground: the first live aircraft on the ground whose wings would touch the user's is
+// removed; when there is none and the user has moved, the first such static aircraft.
+void gf_avoidUserOnGround();
+// The once-a-second collision rules: the user's (by the user's on-ground state and COLLISION_USER_GND or
+// COLLISION_USER_AIR; at most one removal), then, with COLLISION_LIVE_PARKED_GND, static aircraft in the way
+// of taxiing live aircraft that moved.
+void gf_applyCollisionRules();
+
 // The created objects waiting for their set-up forgotten.
 void lf_clearCreatedObjects();
 
-// The engine's own lists emptied (part of the traffic reset); g_twinCheckKeys stays.
+// The engine's own lists emptied (part of the traffic reset), the ghosts among them; g_twinCheckKeys stays.
 void gf_resetEngine();
 
 }  // namespace orv

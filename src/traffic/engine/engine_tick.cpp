@@ -118,6 +118,8 @@ void gf_resetEngine() {
     g_unmatchedAircraft.clear();
     g_flareActive = false;
     g_liveCreateQueue.clear();
+    g_ghosts.clear();
+    g_lastStaticCheckPos = {};
     lf_clearCreatedObjects();
 }
 

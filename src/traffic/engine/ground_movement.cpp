@@ -59,12 +59,6 @@ bool lf_inSim(const StaticAircraft& aircraft) {
     return aircraft.state == static_cast<std::int32_t>(StaticState::InSim);
 }
 
-// A stand number without a stand counts as lying at 0, 0.
-GeoPosition lf_standPosition(std::int32_t number) {
-    const Stand* stand = gf_standByNumber(number);
-    return stand == nullptr ? GeoPosition{} : GeoPosition{stand->latitude, stand->longitude};
-}
-
 }  // namespace
 
 void LiveAircraft::setUpTaxiSegment() {
@@ -179,7 +173,7 @@ void LiveAircraft::startPushBack() {
         return;
     }
     // Straight back over 2.5 stand radii, through a midpoint, then on to one side or straight on.
-    const GeoPosition p1 = gf_destinationPoint({lat, lon}, backwards, 2.5 * stand->radiusNm * kFeetPerNm);
+    const GeoPosition p1 = gf_destinationPoint({lat, lon}, backwards, 2.5 * stand->radius * kFeetPerNm);
     samples.front().groundSpeed = slowGroundKt;
     segmentCourse = heading;
     const std::int64_t now = g_tick.load();
@@ -442,7 +436,7 @@ void LiveAircraft::makeWayAtStand(const Stand& stand) {
         }
     }
 
-    const GeoPosition here{stand.latitude, stand.longitude};
+    const GeoPosition here = lf_positionOf(stand);
     for (const std::int32_t neighbour : stand.neighbours) {
         const double apartNm = gf_distanceNm(lf_standPosition(neighbour), here);
         const double liveHalfSpanNm = gf_halfWingspanNm(type);
@@ -471,7 +465,7 @@ void LiveAircraft::learnCargoStand() {
         return;
     }
     stand->cargo = true;
-    stand->cargoChanged = true;
+    stand->cargoChange = true;
     const std::int32_t count = ++g_learnedChangeCount;
     gf_writeLogWarning(fmt::format("{} stand: {}, cargo attribute set to true, {} parked here",
                                    g_parkAirport.get().icao, stand->id, lineText()));

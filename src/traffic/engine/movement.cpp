@@ -118,6 +118,11 @@ std::int32_t lf_tickAt(std::int64_t tick) {
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
+GeoPosition lf_standPosition(std::int32_t number) {
+    const Stand* stand = gf_standByNumber(number);
+    return stand == nullptr ? GeoPosition{} : lf_positionOf(*stand);
+}
+
 std::int64_t lf_nowHundredNs() {
     using HundredNs = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
     return std::chrono::duration_cast<HundredNs>(std::chrono::system_clock::now().time_since_epoch()).count();

@@ -66,6 +66,17 @@ inline bool lf_samePosition(const PositionSample& a, const PositionSample& b) {
     return a.lat == b.lat && a.lon == b.lon;
 }
 
+// Where a stand lies; a stand number without a stand counts as lying at 0, 0.
+inline GeoPosition lf_positionOf(const Stand& stand) {
+    return {stand.lat, stand.lon};
+}
+GeoPosition lf_standPosition(std::int32_t number);
+
+// The span test of two aircraft: at this distance their wings may touch.
+inline bool lf_spansMeet(double distanceNm, double halfSpanNmA, double halfSpanNmB, double factor) {
+    return distanceNm <= factor * (halfSpanNmA + halfSpanNmB);
+}
+
 // System-clock time in 100-ns units since 1970-01-01 UTC.
 std::int64_t lf_nowHundredNs();
 

@@ -1,9 +1,11 @@
 // Until the spawn decision is built, a new aircraft is shown as soon as its first sample is nearly due and
-// its queue neither holds a single sample nor mixes ground and air; the placement has no ghost, user,
-// MAX_LIVE, callsign or stand-conflict rules yet.
+// its queue neither holds a single sample nor mixes ground and air, unless it is a ghost; there are no
+// user-proximity, queue-length, MAX_LIVE, callsign, data-base or unmatched-identity rules yet.
 #include <algorithm>
+#include <cmath>
 
 #include "airports/services.h"
+#include "traffic/engine/conflicts.h"
 #include "traffic/engine/engine.h"
 #include "traffic/engine/movement.h"
 
@@ -12,9 +14,43 @@ namespace orv {
 namespace {
 constexpr double kParkAirportReachNm = 5.0;
 constexpr double kGroundPitch = 0.010471975511965976;  // 0.6 degrees nose down
+constexpr double kNearUserNm = 6.0;
+constexpr double kNearUserLevelFt = 3000.0;
+constexpr double kNearUserLineFt = 4000.0;
+
+// The new aircraft starts parked at the stand: static aircraft in the way make room, it stands still there
+// with the stand's heading, and the stand learns it.
+void lf_parkAtFirstPlacement(LiveAircraft& aircraft, Stand& stand) {
+    aircraft.makeWayAtStand(stand);
+    std::deque<PositionSample>& queue = aircraft.samples;
+    queue[0].stationary = true;
+    queue[0].groundSpeed = 0.0;
+    const GeoPosition standAt = lf_positionOf(stand);
+    aircraft.standLat = standAt.latitude;
+    aircraft.standLon = standAt.longitude;
+    aircraft.standHeading = stand.heading;
+    aircraft.standId = stand.number;
+    aircraft.atCargoStand = stand.cargo;
+    aircraft.setPhase(kPhaseParked);
+    stand.occupied = true;
+    aircraft.parkedSince = lf_nowHundredNs();
+    aircraft.standDistLast = 0.0;
+    aircraft.standApproachCount = 0;
+    aircraft.learnCargoStand();
+    queue.erase(std::next(queue.begin()), queue.end());
+    queue[0].lat = aircraft.standLat;
+    queue[0].lon = aircraft.standLon;
+    queue[0].track = aircraft.standHeading * kRadiansToDegrees;
+    const DaySlot now = g_nowDaySlot.load();
+    if (lf_addRealOption(aircraft.standId, aircraft, false, now, false)) {
+        gf_noteParkedLive(aircraft.key, now.slot);
+    }
+    gf_enforceMaxPark(true);
+}
 }  // namespace
 
-// Will also apply the ghost, user-proximity, queue-length, MAX_LIVE, callsign and data-base rules.
+// Will also apply the user-proximity, queue-length, MAX_LIVE, callsign, data-base and unmatched-identity
+// rules.
 void gf_considerNewLiveAircraft(LiveAircraft& aircraft) {
     if (aircraft.samples.empty()) {
         aircraft.drop = true;
@@ -29,6 +65,10 @@ void gf_considerNewLiveAircraft(LiveAircraft& aircraft) {
         aircraft.drop = true;
         return;
     }
+    if (lf_endsWithUnderscore(aircraft.callsign) && g_ghosts.contains(aircraft.callsign)) {
+        aircraft.drop = true;
+        return;
+    }
     const bool anyAirborne = std::any_of(aircraft.samples.begin(), aircraft.samples.end(),
                                          [](const PositionSample& s) { return s.airborne; });
     const bool anyOnGround = std::any_of(aircraft.samples.begin(), aircraft.samples.end(),
@@ -37,15 +77,27 @@ void gf_considerNewLiveAircraft(LiveAircraft& aircraft) {
         aircraft.samples.pop_front();
         return;
     }
+    if (lf_endsWithUnderscore(aircraft.callsign) && gf_ghostHasMainTrack(aircraft.callsign)) {
+        aircraft.drop = true;
+        return;
+    }
     aircraft.place();
 }
 
-// Will test the user's proximity in the air.
+// Against the course of the current segment (north while the aircraft has not moved).
 bool LiveAircraft::nearUserInAir() const {
-    return false;
+    if (samples.empty()) {
+        return false;
+    }
+    const PositionSample& front = samples.front();
+    const GeoPosition user{g_userAircraft.lat, g_userAircraft.lon};
+    const double d = gf_distanceNm(user, lf_positionOf(front));
+    const double offCourse =
+        std::fabs(lf_wrapPi(segmentCourse - gf_initialBearing(user, lf_positionOf(front))));
+    return d <= kNearUserNm && std::fabs(front.altitude - g_userAircraft.altitude) < kNearUserLevelFt &&
+           d * std::sin(offCourse) * kFeetPerNm <= kNearUserLineFt;
 }
 
-// Will also refuse the reserved stand and the user's, and settle conflicts with other live aircraft.
 void LiveAircraft::place() {
     std::deque<PositionSample>& queue = samples;
     if (queue.size() >= 2 && queue[1].stationary) {
@@ -79,33 +131,19 @@ void LiveAircraft::place() {
                 }
             }
             const auto stand = parking == nullptr ? g_stands.end()
-                                                  : gf_findFreeStandNear(lf_positionOf(*parking), *this,
-                                                                         kNm55m, queue[0].stationary);
+                                                  : lf_findUnclaimedStandNear(lf_positionOf(*parking), *this,
+                                                                              kNm55m, queue[0].stationary);
             if (stand == g_stands.end()) {
                 if (parking != nullptr && queue.size() >= 2 && queue[1].stationary) {
                     queue.pop_front();
                     return;
                 }
                 setPhase(kPhaseTaxi);
+            } else if (lf_isUserStand(*stand, g_userAircraft.lat, g_userAircraft.lon) ||
+                       !lf_mayParkAt(*stand, *this)) {
+                drop = true;
             } else {
-                makeWayAtStand(*stand);
-                standLat = stand->latitude;
-                standLon = stand->longitude;
-                standHeading = stand->heading;
-                standId = stand->number;
-                atCargoStand = stand->cargo;
-                setPhase(kPhaseParked);
-                stand->occupied = true;
-                parkedSince = lf_nowHundredNs();
-                standDistLast = 0.0;
-                standApproachCount = 0;
-                learnCargoStand();
-                queue.erase(std::next(queue.begin()), queue.end());
-                queue[0].stationary = true;
-                queue[0].groundSpeed = 0.0;
-                queue[0].lat = standLat;
-                queue[0].lon = standLon;
-                queue[0].track = standHeading * kRadiansToDegrees;
+                lf_parkAtFirstPlacement(*this, *stand);
             }
         }
     }
@@ -141,6 +179,9 @@ void LiveAircraft::place() {
     state = static_cast<std::int32_t>(StaticState::CreationQueued);
     nearUserSkipped = false;
     g_liveCreationKeys.push_back(key);
+    if (!lf_endsWithUnderscore(callsign)) {
+        removeGhost(callsign);
+    }
 }
 
 }  // namespace orv

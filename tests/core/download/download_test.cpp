@@ -142,5 +142,21 @@ TEST_F(Download, TargetThatCannotBeWrittenOrNoHandle) {
     EXPECT_THAT(m_server.requests(), IsEmpty());
 }
 
+TEST_F(Download, ASiteFolderServesItsFilesAndNothingOutsideIt) {
+    test::TempDir site;
+    test::writeFile(site / "dbase.zip", "zip bytes");
+    test::writeFile(m_work / "outside.txt", "not the site's");
+    EXPECT_FALSE(gf_useDownloadSiteFolder(site / "missing"));
+    ASSERT_TRUE(gf_useDownloadSiteFolder(site.path()));
+    EXPECT_EQ(gf_downloadBaseAddress(),
+              "file://" + (fs::weakly_canonical(site.path()) / "").generic_string());
+    const CurlHandle handle = gf_newCurlHandle();
+    EXPECT_TRUE(gf_downloadFile(handle.get(), gf_downloadBaseAddress() + "dbase.zip", "dbase.zip", true));
+    EXPECT_EQ(test::readFile("dbase.zip"), "zip bytes");
+    const std::string outside = "file://" + fs::weakly_canonical(m_work / "outside.txt").generic_string();
+    EXPECT_FALSE(gf_downloadFile(handle.get(), outside, "copy.txt", true));
+    EXPECT_FALSE(fs::exists("copy.txt"));
+}
+
 }  // namespace
 }  // namespace orv
