@@ -4,6 +4,7 @@
 // through the engine harness instead.
 #include <cstdint>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,15 @@ inline double lf_metresToNm(double metres) {
 }
 
 // A stand "B<number>" of 0.02 nm radius at the end of g_stands.
+// Tests hold the returned reference while they add further stands, so the list is given room for
+// every stand a test adds before the first one goes in: no later push moves the earlier stands.
+inline constexpr std::size_t kFixtureStandRoom = 256;
+
 inline Stand& lf_addStand(std::int32_t number, const GeoPosition& at, double headingRad) {
+    if (g_stands.empty())
+        g_stands.reserve(kFixtureStandRoom);
+    if (g_stands.size() >= g_stands.capacity())
+        throw std::length_error("a test adds more stands than the fixture holds");
     Stand stand;
     stand.id = "B" + std::to_string(number);
     stand.number = number;
