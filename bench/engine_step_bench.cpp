@@ -18,7 +18,7 @@ using namespace orv;
 constexpr std::int32_t kRestoreTicks = 1000;  // well inside every segment set up below
 
 PositionSample lf_sample(const GeoPosition& at, double altitudeFt, double speedKt, double verticalFpm,
-                         std::int32_t dueTick) {
+                         std::int64_t dueTick) {
     PositionSample s;
     s.lat = at.latitude;
     s.lon = at.longitude;
@@ -64,7 +64,7 @@ std::vector<LiveAircraft> lf_fleet(std::size_t n) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> spread(-0.3, 0.3);
     std::uniform_real_distribution<double> course(0.0, 360.0);
-    const std::int32_t now = g_tick.load();
+    const std::int64_t now = g_tick.load();
     std::vector<LiveAircraft> fleet;
     fleet.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -128,7 +128,7 @@ std::vector<LiveAircraft> lf_fleet(std::size_t n) {
 void BM_EngineStep(benchmark::State& state) {
     LOG.set(false);
     const std::vector<LiveAircraft> fleet = lf_fleet(static_cast<std::size_t>(state.range(0)));
-    const std::int32_t start = g_tick.load();
+    const std::int64_t start = g_tick.load();
     g_liveAircraft = fleet;
     for (auto _ : state) {
         if (g_tick.load() - start >= kRestoreTicks) {

@@ -9,7 +9,7 @@
 
 namespace orv {
 
-std::atomic<std::int32_t> g_tick{0};
+std::atomic<std::int64_t> g_tick{0};
 std::vector<StaticAircraft> g_staticAircraft;
 std::deque<std::uint32_t> g_removalQueue;
 std::deque<CreateRequest> g_staticCreateQueue;

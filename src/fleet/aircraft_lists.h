@@ -11,8 +11,9 @@
 
 namespace orv {
 
-// +1 at the end of every 10-ms engine tick, from 0 at program start, never reset.
-extern std::atomic<std::int32_t> g_tick;
+// +1 at the end of every 10-ms engine tick, from 0 at program start, never reset. 64 bits: it never
+// overflows, however long the program runs, and neither does a due tick built from it.
+extern std::atomic<std::int64_t> g_tick;
 
 // The static aircraft of the park airport.
 extern std::vector<StaticAircraft> g_staticAircraft;

@@ -9,7 +9,6 @@
 
 #include "core/containers.h"
 #include "core/geodesy.h"
-#include "core/log.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "fleet/aircraft_lists.h"
@@ -215,8 +214,12 @@ void StaticAircraft::setParkedConfiguration() {
 }
 
 void gf_removeAircraft(StaticAircraft& aircraft) {
-    if (aircraft.state == static_cast<std::int32_t>(StaticState::NotInSim)) {
+    const auto state = static_cast<StaticState>(aircraft.state);
+    if (state == StaticState::NotInSim) {
         aircraft.drop = true;
+        return;
+    }
+    if (state == StaticState::Removing) {
         return;
     }
     if (aircraft.standId != 0) {
@@ -227,10 +230,15 @@ void gf_removeAircraft(StaticAircraft& aircraft) {
         }
     }
     aircraft.state = static_cast<std::int32_t>(StaticState::Removing);
+    if (state == StaticState::LiveryChange) {
+        return;  // its object's removal is queued already; the removed message now erases the record
+    }
     if (aircraft.objectId != 0) {
         g_removalQueue.push_back(aircraft.objectId);
     } else {
-        gf_writeLogWarning(fmt::format("removing act {} with objectId=0 ?", aircraft.lineText()));
+        // A plain removal later would come too late: the object the simulator is about to create would
+        // stay for good.
+        aircraft.removeWhenCreated = true;
     }
 }
 

@@ -162,7 +162,11 @@ struct StaticAircraft : AircraftSpec {
     void setParkedConfiguration();
 };
 
-// Asks for the removal of a static or live aircraft (see aircraft_records.cpp for the steps).
+// Asks for the removal of a static or live aircraft. Never sent to the simulator (state 0): only marked to
+// drop. Otherwise its stand is freed and it goes to state 4, once: a second removal, or the removal of one
+// whose object is already on its way out (livery change), queues nothing more. With an object its id joins
+// g_removalQueue; without one yet (creation queued or not confirmed) it is removed as soon as the
+// creation is confirmed, or its queued request is taken back (removeWhenCreated).
 void gf_removeAircraft(StaticAircraft& aircraft);
 // Takes every queued static creation with this callsign off g_staticCreateQueue and erases its record from
 // g_staticAircraft (the last record moves into its place). False when none was queued.

@@ -57,7 +57,7 @@ struct LiveAircraft : StaticAircraft {
     double lastStaticTestLon = 0.0;
     std::int64_t parkedSince = 0;         // system clock, 100-ns units since 1970-01-01 UTC
     std::int32_t extrapolationSteps = 0;  // dead-reckoning steps still to add; 0 none; -1 used up
-    std::int32_t holdStartTick = 0;
+    std::int64_t holdStartTick = 0;
     LivePhase phase = kPhaseNew;
     LivePhase previousPhase = kPhaseNew;
     bool atStand = false;
@@ -121,6 +121,9 @@ struct LiveAircraft : StaticAircraft {
     bool rollingOut = false;       // on the runway after touchdown
     bool pushBackPending = false;  // the parked aircraft leaves its stand at its next sample
     bool turnOnSegment = false;    // the heading still turns toward the course on a straight segment
+    // The tick at which the creation request went to the simulator; -1 while it has not. A creation the
+    // simulator never confirms is given up after a while.
+    std::int64_t creationSentTick = -1;
 
     LiveAircraft() = default;
     // The first report's sample becomes the only sample; the AircraftSpec is moved in. State "not in sim",
@@ -159,7 +162,7 @@ struct LiveAircraft : StaticAircraft {
     void integrateTick();
     void relaxTimingWindows();
     void clearCurve();
-    // Ticks from now to the next sample, at least 25.
+    // Ticks from now to the next sample, at least 25 and at most about 115 days.
     [[nodiscard]] std::int32_t ticksToNext() const;
     // Route fields from a report: before the aircraft is in the simulator, and after (true: unchanged).
     void takeRoute(const AircraftIdentity& report);
@@ -187,14 +190,25 @@ struct LiveAircraft : StaticAircraft {
     bool findAirborneData(std::int32_t n);
     void setBankTarget(double turnRad, std::int32_t ticks);
 
-    // Spawn, reports, stand claims, ghosts, collisions and the simulator's answers.
+    // Spawn and placement.
     void place();
+    void onLiveryChange();
+
+    // Identity updates and the track filter.
+    bool updateIdentity(const AircraftIdentity& report);
     void addSample(PositionSample sample);
+    bool checkStop(PositionSample& sample) const;
+    bool checkStandSample(PositionSample& sample);
+    void leaveStand();
+    bool filterLandingSample(PositionSample& sample);
+
+    // Stand claims, ghosts, collisions and the simulator's answers.
     bool claimStand(bool wide);
     void removeGhost(std::string_view mainCallsign);
     bool removeStaticInMyWay(StaticAircraft& parked) const;
     void onTouchdown();
     void setupAfterCreation();
+    void createFlightPlan();
     bool findLivery();
 };
 

@@ -18,7 +18,7 @@ struct PositionSample {
     double track = 0.0;  // degrees
     double verticalSpeed = 0.0;
     double trueAirspeed = 0.0;
-    std::int32_t dueTick = 0;
+    std::int64_t dueTick = 0;
     bool airborne = false;
     bool stationary = false;
     bool hasTrueHeading = false;

@@ -3,7 +3,10 @@
 
 #include "liveries/livery_cache.h"
 #include "liveries/livery_index.h"
+#include "liveries/livery_matcher.h"
+#include "liveries/livery_processing.h"
 #include "liveries/regcode_map.h"
+#include "liveries/scan_reports.h"
 
 namespace orv {
 
@@ -13,21 +16,13 @@ void gf_resetLiveries() {
     g_scannedLiveries.clear();
     lf_clearLiveryIndex();
     lf_clearRegcodeMap();
+    lf_clearProcessedLiveries();
+    lf_resetMatcher();
     g_dontUseTitles.clear();
     g_offlineRegcodeLines.clear();
+    lf_releaseScanLists();
     g_liveriesProcessed.store(false);
+    gf_forgetRefusedCreations();
 }
-
-// ---- Until the livery scan, the index and the matcher are built, there is nothing to scan, reserve or sum
-// up.
-
-// Will scan the installed liveries or read the livery cache, then build the livery index.
-void gf_liveriesScan(bool /*rescan*/) {}
-
-// Will reserve the matcher's lists.
-void gf_reserveMatchingVectors() {}
-
-// Will log the number of matches made at each matching step and the refused titles.
-void gf_logMatchingSummary() {}
 
 }  // namespace orv

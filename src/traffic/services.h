@@ -24,9 +24,11 @@ namespace orv {
 // RealTraffic has not yet connected and answered in this run (true at start and after a restart).
 extern std::atomic<bool> g_beforeFirstRtConnection;
 
-// Removes the farthest live aircraft while more than MAX_LIVE are shown. Owner thread.
+// Removes the farthest live aircraft while more than MAX_LIVE are shown or on their way into the simulator.
+// Owner thread.
 void gf_applyMaxLive();
-// Takes every live aircraft out of the simulator (RealTraffic gone); the engine will define it. Owner thread.
+// Takes every live aircraft out of the simulator (RealTraffic gone): one in it is removed, one whose creation
+// is queued is taken off the queue or removed as soon as it is created. Owner thread.
 void gf_removeAllLiveAircraft();
 // Sets the navigation lights of every parked aircraft in the simulator (static ones, and live ones parked
 // at a stand) on or off. Owner thread.
@@ -34,7 +36,7 @@ void gf_setNavLightsOfParked(bool on);
 // The number of live aircraft in the simulator that are not parked. Owner thread.
 std::int32_t gf_countLiveInSim();
 
-// ---- What the run, the main loop and the exit call of the engine's parts still to come. Owner thread. ----
+// ---- What the run, the main loop and the exit call of the engine. Owner thread. ----
 
 // Reserves room in the traffic containers once per process.
 void gf_reserveTrafficContainers();

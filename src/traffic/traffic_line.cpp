@@ -411,10 +411,7 @@ LineOutcome lf_queueReport(LineReading& line) {
         } else if (g_reportQueue.size() >= kReportQueueCap) {
             result = LineResult::QueueFull;
         } else {
-            // Wraps instead of overflowing when the tick counter nears its end after some 248 days.
-            report.sample.dueTick =
-                static_cast<std::int32_t>(static_cast<std::uint32_t>(g_tick.load(std::memory_order_relaxed)) +
-                                          static_cast<std::uint32_t>(kReportDelayTicks));
+            report.sample.dueTick = g_tick.load(std::memory_order_relaxed) + kReportDelayTicks;
             g_reportQueue.push_back(std::move(report));
         }
     }

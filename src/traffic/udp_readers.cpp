@@ -184,6 +184,8 @@ bool UdpReader::wasShutDown() {
 
 void UdpReader::receiveLoop() {
     const bool onThisPc = lf_rtOnThisPc();
+    // A repeat is one of the datagram before it in this run: the last one of an earlier run is none.
+    m_previous.clear();
     bool run = false;
     {
         std::lock_guard lock(m_socketMutex);

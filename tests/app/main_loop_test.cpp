@@ -203,7 +203,7 @@ TEST_F(LoopTest, ASpellWithoutAFlightIsLoggedOnceAndItsEveryHundredthCycleWorks)
     EXPECT_FALSE(g_rereadRequest.load());
     EXPECT_TRUE(RE_READ.isEnabled());
 
-    const std::int32_t tick = g_tick.load();
+    const std::int64_t tick = g_tick.load();
     g_simRunning = true;
     ASSERT_TRUE(lf_mainLoopCycle());  // an engine tick, no once-a-second work yet
     EXPECT_EQ(g_tick.load(), tick + 1);

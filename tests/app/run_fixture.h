@@ -136,6 +136,8 @@ class ProgramRunTest : public WindowTest {
         gf_resetSimClient();
         std::filesystem::create_directories(m_dir.path() / "site");
         std::filesystem::copy_file(sampleDbaseZip(), m_dir.path() / "site" / "dbase.zip");
+        std::filesystem::copy_file(sampleDbaseZip().parent_path() / "AIG-regcodes.zip",
+                                   m_dir.path() / "site" / "AIG-regcodes.zip");
         ASSERT_TRUE(gf_useDownloadSiteFolder(m_dir.path() / "site"));
         platform::setRegistryStorePath(m_dir.path() / "registry.txt");
         gf_probeInstalledVersions();
@@ -169,6 +171,21 @@ class ProgramRunTest : public WindowTest {
         WindowTest::TearDown();
     }
 
+    // A few generic liveries of the common types.
+    static constexpr const char* kLiveryCache = R"(<?xml version="1.0"?>
+<meta>
+	<info name="author" value="Velmora_P3D" />
+	<info name="version" value="1.0.0" />
+	<info name="date" value="Jan 1, 2025" />
+</meta>
+<liveries>
+	<liv airl="ZZZ" type="A320" title="Airbus A320 house colours" />
+	<liv airl="ZZZ" type="B738" title="Boeing 737-800 house colours" />
+	<liv airl="ZZZ" type="B744" title="Boeing 747-400 house colours" />
+	<liv airl="ZZZ" type="C172" title="Cessna 172 house colours" />
+</liveries>
+)";
+
     // The working folder the program needs, and a livery cache, so that no rescan is asked for.
     void prepareWorkingFolder() {
         std::filesystem::create_directories(m_dir.path() / "docs");
@@ -176,16 +193,28 @@ class ProgramRunTest : public WindowTest {
         std::filesystem::copy_file(sampleAirportList(), m_dir.path() / "input" / "airports_p3d.xml",
                                    std::filesystem::copy_options::overwrite_existing);
         std::filesystem::create_directories(m_dir.path() / "output");
-        writeFile(m_dir.path() / "output" / "LiveriesScanned.xml", "<liveries/>\n");
+        writeFile(m_dir.path() / "output" / "LiveriesScanned.xml", kLiveryCache);
     }
 
     // An installation typed before: SIM_INSTALL_PATH names a folder "P3D v5" with its "Scenery".
     std::string prepareInstallation(const std::string& moreElements = {}) {
         const std::filesystem::path install = m_dir.path() / "P3D v5";
         std::filesystem::create_directories(install / "Scenery");
-        storeParameters("<parameter name=\"SIM_INSTALL_PATH\" value=\"" + install.string() + "\"/>" +
-                        moreElements);
+        storeRunParameters("<parameter name=\"SIM_INSTALL_PATH\" value=\"" + install.string() + "\"/>" +
+                           moreElements);
         return install.string();
+    }
+
+    // The settings of a start that scans nothing unless the elements switch a scan on: the liveries come from
+    // the cache of prepareWorkingFolder, and there are no scenery files to scan.
+    static void storeRunParameters(const std::string& elements) {
+        std::string all = elements;
+        for (const char* scan : {"SCAN_LIVERIES", "SCAN_AIRPORTS"}) {
+            if (all.find(std::string("\"") + scan + "\"") == std::string::npos) {
+                all += std::string("<parameter name=\"") + scan + "\" value=\"false\"/>";
+            }
+        }
+        storeParameters(all);
     }
 
     void writeRegistry(const std::string& text) {

@@ -120,11 +120,18 @@ TEST_F(RunTest, WhenTheSimulatorQuitsTheLoopGoesOnWithoutAFlightAndNoExitIsAsked
 }
 
 TEST_F(RunTest, TheThirdFailedRequestRestartsTheRun) {
-    prepareInstallation(R"(<parameter name="SCAN_LIVERIES" value="true"/>)"
-                        R"(<parameter name="SCAN_AIRPORTS" value="true"/>)");
+    prepareInstallation();
     gf_resetDbaseForTests();  // so that this test sees the one reading of the process
     startProgram();
     ASSERT_TRUE(mainLoopRuns());
+    // Both scans asked for during the run (from the window, say): the restart switches them off again.
+    onOwner([] {
+        for (CheckBoxParameter* scan : {&SCAN_LIVERIES, &SCAN_AIRPORTS}) {
+            scan->set(true);
+            gf_saveBoolParameter(*scan);
+        }
+    });
+    ASSERT_EQ(stored("SCAN_LIVERIES"), "true");
     for (int i = 0; i < 3; ++i) {
         gf_simConnectRequestFailed();
     }

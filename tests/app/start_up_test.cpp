@@ -10,6 +10,7 @@
 
 #include "run_fixture.h"
 #include "support/case_name.h"
+#include "support/sim_tree.h"
 
 namespace orv::test {
 namespace {
@@ -33,12 +34,13 @@ class StartUpTest : public ProgramRunTest, public ::testing::WithParamInterface<
     using ProgramRunTest::prepareWorkingFolder;
     using ProgramRunTest::rtOnThisPc;
     using ProgramRunTest::writeRegistry;
-    static void parameters(const std::string& elements) { storeParameters(elements); }
+    static void parameters(const std::string& elements) { storeRunParameters(elements); }
 
   protected:
     void SetUp() override {
         ProgramRunTest::SetUp();
         gf_setRunClockForTests(&m_clock);
+        storeRunParameters({});  // no scans, unless a case stores other settings
     }
     ManualClock m_clock;
 };
@@ -167,7 +169,13 @@ class StartUpStoresTest : public ProgramRunTest {
 };
 
 TEST_F(StartUpStoresTest, TheInstallationFromTheRegistryAndTheFoldersAreKept) {
-    storeParameters(R"(<parameter name="SCAN_LIVERIES" value="false"/>)");
+    // One livery folder with one livery, for the rescan that the missing cache asks for.
+    const fs::path liveries = m_dir.path() / "liveries";
+    writeGeneratedLiveries(liveries, 1, 1, {"DLH"}, {"A320"});
+    storeParameters(
+        R"(<parameter name="SCAN_LIVERIES" value="false"/><parameter name="SCAN_AIRPORTS" value="false"/>)"
+        R"(<parameter name="LIG_AUTOMATIC" value="false"/><parameter name="lfolder0" value=")" +
+        liveries.string() + R"("/>)");
     startProgram();
     ASSERT_TRUE(logHasSoon(kRunStarted));
     const std::string install = (m_dir.path() / "P3D v5").string();
@@ -175,14 +183,17 @@ TEST_F(StartUpStoresTest, TheInstallationFromTheRegistryAndTheFoldersAreKept) {
     EXPECT_EQ(fieldText(ALL_INSTALL_PATH), install);
     EXPECT_EQ(stored("PROGRAM_INSTALL_PATH"), std::filesystem::current_path().string());
     for (const char* folder :
-         {"output/info", "output/errors", "airports/learned/stock", "airports/learned/simaddon",
-          "airports/learned/thirdparty", "airports/my_ORBX", "airports/my_thirdparty", "input/my_regcodes"}) {
+         // (output/errors too, which the rescan removes again when it found no errors)
+         {"output/info", "airports/learned/stock", "airports/learned/simaddon", "airports/learned/thirdparty",
+          "airports/my_ORBX", "airports/my_thirdparty", "input/my_regcodes"}) {
         EXPECT_TRUE(std::filesystem::is_directory(m_dir.path() / folder)) << folder;
     }
-    // The livery cache is missing: the liveries are rescanned, and the switch is kept for the next start.
+    // The livery cache is missing: the liveries are rescanned at once, and the rescan that succeeded switches
+    // the scan off again.
     EXPECT_TRUE(logHas("File " + (fs::path("output") / "LiveriesScanned.xml").string() +
                        " is gone, rescan liveries"));
-    EXPECT_EQ(stored("SCAN_LIVERIES"), "true");
+    EXPECT_TRUE(fs::exists(m_dir.path() / "output" / "LiveriesScanned.xml"));
+    EXPECT_EQ(stored("SCAN_LIVERIES"), "false");
     // The controls of a start-up that passed.
     EXPECT_TRUE(RE_READ.isEnabled());
     EXPECT_FALSE(FLUSH_STATIC.isEnabled());

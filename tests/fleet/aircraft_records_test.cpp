@@ -346,18 +346,31 @@ TEST_F(StaticAircraftTest, Removal) {
     EXPECT_EQ(g_removalQueue, (std::deque<std::uint32_t>{77}));
 }
 
-TEST_F(StaticAircraftTest, RemovalBeforeTheObjectIsKnownIsOnlyLogged) {
-    test::TempWorkDir dir;
-    gf_startLog();
+// Without an object yet (the creation queued or not confirmed) there is nothing to queue: the aircraft is
+// removed as soon as its creation is confirmed, or its request taken back. A second removal, or one of an
+// aircraft whose object is on its way out already, queues nothing more.
+TEST_F(StaticAircraftTest, RemovalBeforeTheObjectIsKnownWaitsForItAndIsAskedOnce) {
     StaticAircraft queued = parked("A320");
     queued.objectId = 0;
     queued.state = 1;
     gf_removeAircraft(queued);
-    gf_closeLog();
     EXPECT_EQ(queued.state, 4);
+    EXPECT_TRUE(queued.removeWhenCreated);
+    EXPECT_FALSE(queued.drop);
     EXPECT_TRUE(g_removalQueue.empty());
-    EXPECT_EQ(test::readLines("Log.txt").at(1),
-              "===> removing act BAW1*    G-EUUA   EGLL->KJFK BAW A320 with objectId=0 ?");
+
+    StaticAircraft inSim = parked("A320");
+    inSim.state = 2;
+    gf_removeAircraft(inSim);
+    gf_removeAircraft(inSim);
+    EXPECT_EQ(g_removalQueue, (std::deque<std::uint32_t>{77}));
+    EXPECT_FALSE(inSim.removeWhenCreated);
+
+    StaticAircraft changing = parked("A320");
+    changing.state = 3;  // its object's removal is queued already
+    gf_removeAircraft(changing);
+    EXPECT_EQ(changing.state, 4);
+    EXPECT_EQ(g_removalQueue.size(), 1U);
 }
 
 TEST_F(StaticAircraftTest, CancelTakesEveryQueuedCreationOfTheCallsign) {

@@ -21,14 +21,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 
+#include "airportdata/generator.h"
 #include "airports/park_airport_state.h"
+#include "core/geodesy.h"
 #include "core/traffic_radius.h"
 #include "feed/feed_file.h"
 #include "feed/feed_options.h"
 #include "feed/generator.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/net/udp_socket.h"
+#include "simulator/world.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -365,6 +369,135 @@ TEST(FeedSample, EveryLineEndsAsItsAircraftOrItsSpoilSays) {
     EXPECT_GT(vehicleLines, 0u);
     EXPECT_GT(airborne, 0u);
     EXPECT_GT(onTheGround, 0u);
+}
+
+// ---- the demonstration's traffic (scripts/run), around the stand-in simulator's user aircraft
+
+// By callsign: whether the aircraft is an arrival (its last report on the ground), a departure (its first
+// one on the ground) or crossing traffic (neither).
+enum class DemoKind { arrival, departure, crossing };
+const std::map<std::string, DemoKind, std::less<>> kDemoAircraft = {
+    {"SWR12", DemoKind::arrival},    {"EZY34LT", DemoKind::arrival}, {"BAW712", DemoKind::arrival},
+    {"SWR2CX", DemoKind::departure}, {"AUA57", DemoKind::departure}, {"SWR85", DemoKind::crossing},
+    {"HBCAB", DemoKind::crossing},   {"DLH2NA", DemoKind::crossing},
+};
+
+// LSZH of the stand-in site, where the stand-in simulator's user aircraft stands: its entry in the airport
+// list and the stands of its archived file.
+struct DemoAirport {
+    airportdata::ListedAirport listed;
+    std::vector<GeoPosition> stands;
+};
+
+DemoAirport lf_demoAirport() {
+    const auto parsed = airportdata::parseSiteDescription(test::readFile(VLMR_SAMPLE_AIRPORTS_DESCRIPTION));
+    EXPECT_TRUE(parsed.errors.empty());
+    DemoAirport airport;
+    for (const auto& listed : parsed.site.airports) {
+        if (listed.code == "LSZH") {
+            airport.listed = listed;
+        }
+    }
+    for (const auto& archived : parsed.site.archived) {
+        if (archived.code != "LSZH") {
+            continue;
+        }
+        pugi::xml_document file;
+        const std::string xml = airportdata::writeArchivedFileXml(archived);
+        EXPECT_TRUE(file.load_string(xml.c_str()));
+        for (const auto& stand : file.child("parkpositions").children("parkpos")) {
+            airport.stands.push_back(
+                {stand.attribute("latitude").as_double(), stand.attribute("longitude").as_double()});
+        }
+    }
+    return airport;
+}
+
+double lf_metresToNearestStand(const DemoAirport& airport, const GeoPosition& position) {
+    double nearest = 1e9;
+    for (const auto& stand : airport.stands) {
+        nearest = std::min(nearest, gf_distanceNm(stand, position) * kMetresPerNm);
+    }
+    return nearest;
+}
+
+// The program as it stands in the demonstration once it has chosen LSZH as its park airport: the traffic
+// radius of a user on the ground.
+class DemoSurroundings {
+  public:
+    explicit DemoSurroundings(const airportdata::ListedAirport& airport)
+        : m_radiusBefore(g_trafficRadiusNm.load()) {
+        g_parkAirport.set({airport.code, airport.iata, {airport.lat, airport.lon}, airport.altFt});
+        g_trafficRadiusNm = 10.0;
+        gf_setAcceptReports(true);
+    }
+    ~DemoSurroundings() {
+        gf_setAcceptReports(false);
+        SampleSurroundings::takeReports();
+        g_parkAirport.clear();
+        g_trafficRadiusNm = m_radiusBefore;
+    }
+    DemoSurroundings(const DemoSurroundings&) = delete;
+    DemoSurroundings& operator=(const DemoSurroundings&) = delete;
+
+  private:
+    double m_radiusBefore;
+};
+
+TEST(FeedDemo, IsTrafficThatTheProgramTakesAtTheStandInUserAircraftsAirport) {
+    const auto demo = generateTraffic(test::readFile(kSourceFolder / "tools/feed/demo_description.txt"));
+    ASSERT_TRUE(demo.errors.empty()) << demo.errors.front();
+    const DemoAirport airport = lf_demoAirport();
+    ASSERT_EQ(airport.listed.code, "LSZH");
+    ASSERT_FALSE(airport.stands.empty());
+    // Where the stand-in simulator parks its user aircraft.
+    const simulator::WorldOptions world;
+    const GeoPosition user{world.userLatitudeDeg, world.userLongitudeDeg};
+    const DemoSurroundings surroundings(airport.listed);
+    TrafficLineState state;
+    state.setCentre(user);
+
+    std::vector<std::string_view> fields;
+    std::map<std::string, std::vector<TrafficReport>, std::less<>> reports;
+    for (const auto& datagram : demo.datagrams) {
+        gf_splitTrafficLine(datagram.text, fields);
+        const std::string callsign(fields.at(9));
+        ASSERT_TRUE(kDemoAircraft.contains(callsign)) << datagram.text;
+        // Crossing traffic starts or ends beyond the radius and departures climb out of what is kept;
+        // nothing else is dropped.
+        const LineResult result = processLine(fields, state).result;
+        // On the ground at the airport's elevation, which the demonstration's simulator takes as its ground.
+        if (fields.at(6) == "0") {
+            EXPECT_EQ(fields.at(4), fmt::format("{:.0f}", airport.listed.altFt)) << datagram.text;
+        }
+        EXPECT_TRUE(result == LineResult::Accepted || result == LineResult::OutsideRadius ||
+                    result == LineResult::HighAboveParkAirport)
+            << static_cast<int>(result) << ": " << datagram.text;
+        for (TrafficReport& report : SampleSurroundings::takeReports()) {
+            reports[callsign].push_back(std::move(report));
+        }
+    }
+
+    for (const auto& [callsign, kind] : kDemoAircraft) {
+        const auto& own = reports[callsign];
+        ASSERT_GT(own.size(), 20u) << callsign;
+        const PositionSample& first = own.front().sample;
+        const PositionSample& last = own.back().sample;
+        EXPECT_EQ(!last.airborne, kind == DemoKind::arrival) << callsign;
+        EXPECT_EQ(!first.airborne, kind == DemoKind::departure) << callsign;
+        // Arrivals park at a stand of the airport file, departures leave from one.
+        if (kind != DemoKind::crossing) {
+            const PositionSample& parked = kind == DemoKind::arrival ? last : first;
+            EXPECT_LT(lf_metresToNearestStand(airport, {parked.lat, parked.lon}), 5.0) << callsign;
+        }
+        for (const TrafficReport& report : own) {
+            if (!report.sample.airborne) {
+                // Ground traffic nearer than 150 m to a user on the ground would be held back.
+                EXPECT_GT(gf_distanceNm(user, {report.sample.lat, report.sample.lon}) * kMetresPerNm, 150.0)
+                    << callsign;
+            }
+        }
+    }
 }
 
 // ---- the feed against a stand-in of the program

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
+#include "core/version.h"
 #include "fleet/engine_messages.h"
 #include "fleet/sim_queues.h"
+#include "platform/simconnect/local_socket.h"
+#include "traffic/services.h"
+#include "traffic/sim_client.h"
 #include "traffic/sim_link.h"
 
 namespace orv::test {
@@ -68,6 +73,11 @@ TrackBuilder& TrackBuilder::groundElevation(double altitudeFt) {
 
 TrackBuilder& TrackBuilder::every(double seconds) {
     m_interval = seconds;
+    return *this;
+}
+
+TrackBuilder& TrackBuilder::atSpeed(double speedKt) {
+    m_speedKt = speedKt;
     return *this;
 }
 
@@ -202,7 +212,7 @@ TrackBuilder& TrackBuilder::stop(double seconds) {
     return *this;
 }
 
-std::vector<TimedReport> TrackBuilder::build(std::int32_t startTick) const {
+std::vector<TimedReport> TrackBuilder::build(std::int64_t startTick) const {
     std::vector<TimedReport> out;
     std::mt19937 noise(m_jitterSeed);
     std::uniform_real_distribution<double> offset(-m_jitterM, m_jitterM);
@@ -225,7 +235,7 @@ std::vector<TimedReport> TrackBuilder::build(std::int32_t startTick) const {
         previous = position;
 
         TimedReport timed;
-        timed.receptionTick = startTick + static_cast<std::int32_t>(std::lround(p.time * 100.0));
+        timed.receptionTick = startTick + std::llround(p.time * 100.0);
         TrafficReport& r = timed.report;
         const bool changed = m_identityChangeTime && p.time >= *m_identityChangeTime;
         r.type = m_type;
@@ -275,7 +285,7 @@ void EngineSimModel::frame() {
     }
     m_ready.insert(m_ready.end(), m_pending.begin(), m_pending.end());
     m_pending.clear();
-    const std::int32_t tick = g_tick.load();
+    const std::int64_t tick = g_tick.load();
     for (const PositionUpdate& p : *g_simPositionSend) {
         if (p.objectId <= g_userObjectId.load()) {
             continue;
@@ -291,10 +301,15 @@ void EngineSimModel::frame() {
     }
     g_simEvents.clear();
     for (const CreateRequest& c : g_simCreates) {
+        if (m_refusedTitles.contains(std::string(c.liveryTitle))) {
+            m_pending.push_back({Answer::Kind::refused, 0, c.key});
+            continue;
+        }
         SimObject object;
         object.objectId = m_nextObjectId++;
         object.key = c.key;
         object.callsign = c.callsign;
+        object.title = std::string(c.liveryTitle);
         object.createdTick = tick;
         object.position.lat = c.initPosition.latitude;
         object.position.lon = c.initPosition.longitude;
@@ -302,6 +317,7 @@ void EngineSimModel::frame() {
         object.position.pitch = c.initPosition.pitch * kDegreesToRadians;
         object.position.bank = c.initPosition.bank * kDegreesToRadians;
         object.position.heading = c.initPosition.heading * kDegreesToRadians;
+        object.initialHeadingRad = object.position.heading;
         object.position.objectId = object.objectId;
         object.cgFt = kDefaultCgFt;
         object.staticPitch = kDefaultStaticPitch;
@@ -315,13 +331,15 @@ void EngineSimModel::frame() {
             }
         }
         m_objects[object.objectId] = object;
-        m_pending.push_back({Answer::Kind::created, object.objectId});
+        (m_withholdConfirmations ? m_withheld : m_pending)
+            .push_back({Answer::Kind::created, object.objectId, c.key});
     }
     g_simCreates.clear();
     for (const std::uint32_t id : g_simRemovals) {
         const auto object = m_objects.find(id);
         if (object != m_objects.end() && !object->second.removed) {
             object->second.removed = true;
+            object->second.removedTick = tick;
             m_pending.push_back({Answer::Kind::removed, id});
         }
     }
@@ -343,8 +361,15 @@ void EngineSimModel::dispatch() {
         const auto object = m_objects.find(answer.objectId);
         switch (answer.kind) {
             case Answer::Kind::created:
-                gf_postEngineMessage(
-                    {answer.objectId, object->second.key, 0, kMsgLiveCreated, 0.0, aglOf(object->second)});
+                if (answer.key <= kLastStaticCreateKey) {
+                    gf_postEngineMessage({answer.objectId, answer.key, 0, kMsgStaticCreated, 0.0, 0.0});
+                } else {
+                    gf_postEngineMessage(
+                        {answer.objectId, answer.key, 0, kMsgLiveCreated, 0.0, aglOf(object->second)});
+                }
+                break;
+            case Answer::Kind::refused:
+                gf_postEngineMessage({0, answer.key, 0, kMsgCreateFailed, 0.0, 0.0});
                 break;
             case Answer::Kind::removed:
                 gf_postEngineMessage({answer.objectId, 0, 0, kMsgObjectRemoved, 0.0, 0.0});
@@ -366,6 +391,48 @@ void EngineSimModel::dispatch() {
                 break;
         }
     }
+}
+
+void EngineSimModel::withholdConfirmations(bool withhold) {
+    m_withholdConfirmations = withhold;
+    if (!withhold) {
+        m_pending.insert(m_pending.end(), m_withheld.begin(), m_withheld.end());
+        m_withheld.clear();
+    }
+}
+
+void EngineSimModel::noteMessageMutex() {
+    if (g_engineMessageMutex.try_lock()) {
+        g_engineMessageMutex.unlock();
+    } else {
+        m_messageMutexWasFree = false;
+    }
+}
+
+std::uint32_t EngineSimModel::createObjectFor(AircraftKey key, const std::string& callsign) {
+    SimObject object;
+    object.objectId = m_nextObjectId++;
+    object.key = key;
+    object.callsign = callsign;
+    object.unasked = true;
+    object.createdTick = g_tick.load();
+    object.cgFt = kDefaultCgFt;
+    object.staticPitch = kDefaultStaticPitch;
+    object.position.objectId = object.objectId;
+    m_objects[object.objectId] = object;
+    m_pending.push_back({Answer::Kind::created, object.objectId, key});
+    return object.objectId;
+}
+
+std::size_t EngineSimModel::liveObjectsOf(AircraftKey key) const {
+    return static_cast<std::size_t>(std::count_if(m_objects.begin(), m_objects.end(), [&](const auto& entry) {
+        return entry.second.key == key && !entry.second.removed;
+    }));
+}
+
+std::size_t EngineSimModel::objectsInSim() const {
+    return static_cast<std::size_t>(std::count_if(m_objects.begin(), m_objects.end(),
+                                                  [](const auto& entry) { return !entry.second.removed; }));
 }
 
 std::uint32_t EngineSimModel::objectOf(AircraftKey key) const {
@@ -391,6 +458,7 @@ std::vector<SentEvent> EngineSimModel::eventsOf(AircraftKey key) const {
 
 platform::simconnect::Result EngineSimModel::setSpoilersThrottles(std::uint32_t objectId,
                                                                   const SpoilersThrottles& values) {
+    noteMessageMutex();
     m_directSets.push_back({g_tick.load(), objectId, values});
     return platform::simconnect::kOk;
 }
@@ -402,8 +470,66 @@ platform::simconnect::Result EngineSimModel::requestAircraftInRange(std::uint32_
 }
 
 platform::simconnect::Result EngineSimModel::requestStaticCg(std::uint32_t objectId) {
+    noteMessageMutex();
     m_pending.push_back({Answer::Kind::staticCg, objectId});
     return platform::simconnect::kOk;
+}
+
+platform::simconnect::Result EngineSimModel::toggleAllLights(std::uint32_t objectId) {
+    noteMessageMutex();
+    m_lightToggles.push_back({g_tick.load(), objectId, {}});
+    return platform::simconnect::kOk;
+}
+
+platform::simconnect::Result EngineSimModel::setFlightPlan(std::uint32_t objectId,
+                                                           std::string_view planPath) {
+    noteMessageMutex();
+    m_flightPlans.push_back({g_tick.load(), objectId, std::string(planPath)});
+    return m_refuseFlightPlans ? platform::simconnect::kFail : platform::simconnect::kOk;
+}
+
+// ---- StandInLink -----------------------------------------------------------------------------------------
+
+StandInLink::StandInLink(const std::filesystem::path& socketPath, simulator::WorldOptions world) {
+    namespace sc = platform::simconnect;
+    simulator::SimulatorOptions options;
+    options.socketPath = socketPath;
+    options.world = std::move(world);
+    m_simulator = std::make_unique<simulator::Simulator>(std::move(options));
+    sc::setServerSocketPath(socketPath);
+    if (sc::SimConnect_Open(&m_handle, kProductName, 0) != sc::kOk) {
+        throw std::runtime_error("the stand-in simulator does not answer");
+    }
+    {
+        const std::lock_guard lock(g_simConnectMutex);
+        g_hSimConnect = m_handle;
+    }
+    lf_defineSimData();
+    {
+        // The second clock, as the run asks for it: its answers tell whether the user is on the ground.
+        const std::lock_guard lock(g_simConnectMutex);
+        sc::SimConnect_RequestDataOnSimObject(m_handle, kReqUserOnGround, kDefOnGround, sc::kObjectIdUser,
+                                              sc::Period::second);
+    }
+    frame();
+}
+
+StandInLink::~StandInLink() {
+    namespace sc = platform::simconnect;
+    {
+        const std::lock_guard lock(g_simConnectMutex);
+        g_hSimConnect = nullptr;
+    }
+    sc::SimConnect_Close(m_handle);
+    m_simulator.reset();
+    sc::setServerSocketPath({});
+}
+
+void StandInLink::frame() {
+    m_simulator->pump();
+    m_simulator->runFrame();
+    m_simulator->pump();
+    platform::simconnect::SimConnect_CallDispatch(m_handle, lf_dispatchProc, nullptr);
 }
 
 // ---- InvariantObserver -----------------------------------------------------------------------------------
@@ -417,7 +543,17 @@ void InvariantObserver::fail(const LiveAircraft& aircraft, const std::string& wh
 }
 
 void InvariantObserver::check() {
-    const std::int32_t tick = g_tick.load() - 1;
+    const std::int64_t tick = g_tick.load() - 1;
+    if (m_sim != nullptr) {
+        std::map<AircraftKey, int> objectsPerKey;
+        for (const auto& [id, object] : m_sim->objects()) {
+            if (!object.removed && !object.unasked && ++objectsPerKey[object.key] == 2 &&
+                m_violations.size() < 50) {
+                m_violations.push_back(
+                    fmt::format("tick {} key {}: two objects in the simulator", tick, object.key));
+            }
+        }
+    }
     for (const LiveAircraft& a : g_liveAircraft) {
         ++m_checked;
         const std::pair<const char*, double> values[] = {
@@ -506,7 +642,7 @@ void InvariantObserver::check() {
                 }
                 if (p.onGround && a.onGround && p.phase != kPhaseTakeOff && a.phase != kPhaseTakeOff &&
                     a.altitude != p.altitude &&
-                    std::fabs(a.altitude - (a.staticCgFt + m_sim.elevationFt())) > 1e-9) {
+                    std::fabs(a.altitude - (a.staticCgFt + m_elevationFt)) > 1e-9) {
                     fail(a, fmt::format("altitude {} -> {} on the ground", p.altitude, a.altitude));
                 }
             }
@@ -525,7 +661,7 @@ std::vector<LivePhase> InvariantObserver::phasesOf(AircraftKey key) const {
     return out;
 }
 
-std::optional<std::int32_t> InvariantObserver::enteredAt(AircraftKey key, LivePhase phase) const {
+std::optional<std::int64_t> InvariantObserver::enteredAt(AircraftKey key, LivePhase phase) const {
     for (const PhaseChange& c : m_phaseChanges) {
         if (c.key == key && c.to == phase) {
             return c.tick;
@@ -536,8 +672,14 @@ std::optional<std::int32_t> InvariantObserver::enteredAt(AircraftKey key, LivePh
 
 // ---- EngineHarness ---------------------------------------------------------------------------------------
 
-EngineHarness::EngineHarness(double groundElevationFt) : m_sim(groundElevationFt), m_observer(m_sim) {
+EngineHarness::EngineHarness(double groundElevationFt)
+    : m_sim(groundElevationFt), m_observer(&m_sim, groundElevationFt) {
     gf_installEngineSimCalls(&m_sim);
+}
+
+EngineHarness::EngineHarness(std::unique_ptr<StandInLink> link, double groundElevationFt)
+    : m_sim(groundElevationFt), m_link(std::move(link)), m_observer(nullptr, groundElevationFt) {
+    gf_installEngineSimCalls(nullptr);
 }
 
 EngineHarness::~EngineHarness() {
@@ -557,6 +699,13 @@ void EngineHarness::add(std::vector<TimedReport> reports) {
         [](const TimedReport& a, const TimedReport& b) { return a.receptionTick < b.receptionTick; });
 }
 
+void EngineHarness::addLine(std::int64_t receptionTick, std::string line) {
+    m_lines.push_back({receptionTick, std::move(line)});
+    std::stable_sort(
+        m_lines.begin() + static_cast<std::ptrdiff_t>(m_nextLine), m_lines.end(),
+        [](const TimedLine& a, const TimedLine& b) { return a.receptionTick < b.receptionTick; });
+}
+
 void EngineHarness::tick() {
     {
         const std::lock_guard lock(g_reportMutex);
@@ -565,12 +714,50 @@ void EngineHarness::tick() {
             ++m_nextReport;
         }
     }
+    for (; m_nextLine < m_lines.size() && m_lines[m_nextLine].receptionTick <= now(); ++m_nextLine) {
+        gf_splitTrafficLine(m_lines[m_nextLine].text, m_fields);
+        processLine(m_fields, m_lineState);
+    }
     gf_trafficTick();
     m_observer.check();
     if (now() % 3 == 0) {
-        m_sim.frame();
-        m_sim.dispatch();
+        if (m_link) {
+            m_link->frame();
+        } else {
+            m_sim.frame();
+            m_sim.dispatch();
+        }
     }
+}
+
+bool EngineHarness::endTraffic(std::int32_t maxTicks) {
+    m_nextReport = m_reports.size();
+    m_nextLine = m_lines.size();
+    {
+        const std::lock_guard lock(g_reportMutex);
+        g_reportQueue.clear();
+    }
+    const auto objectsLeft = [&] {
+        if (!m_link) {
+            return m_sim.objectsInSim();
+        }
+        std::size_t n = 0;
+        for (const auto& [id, object] : m_link->simulator().world().objects()) {
+            n += object.user ? 0 : 1;
+        }
+        return n;
+    };
+    for (std::int32_t i = 0; i < maxTicks; ++i) {
+        // Aircraft still waiting for their first placement come in later: each round takes them too.
+        if (i % 100 == 0) {
+            gf_removeAllLiveAircraft();
+        }
+        tick();
+        if (g_liveAircraft.empty() && g_removalQueue.empty() && objectsLeft() == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void EngineHarness::run(std::int32_t ticks) {

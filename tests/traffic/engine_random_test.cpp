@@ -113,9 +113,9 @@ TEST_F(EngineRandomTest, InvariantsHoldOverRandomTracks) {
         }
         m_engine->run(kTicksPerBatch);
         ASSERT_TRUE(m_engine->observer().violations().empty()) << "batch " << batch;
-        // The next batch starts without the aircraft still parked, holding or dead-reckoning.
-        gf_resetFleet();
-        gf_resetEngine();
+        // The next batch starts without the aircraft still parked, holding or dead-reckoning; whatever
+        // state they were in, they leave nothing behind.
+        ASSERT_TRUE(m_engine->endTraffic()) << "batch " << batch << ": " << g_liveAircraft.size() << " left";
     }
     // The tracks did take every road: push-backs and pull-outs, parking at stands, take-offs and landings.
     int counts[8][8] = {};

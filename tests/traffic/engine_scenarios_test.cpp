@@ -3,7 +3,10 @@
 // checked by the fixture.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -14,6 +17,8 @@
 #include "support/case_name.h"
 #include "traffic/engine/movement.h"
 #include "traffic/engine_fixture.h"
+#include "traffic/flight_plans.h"
+#include "traffic/sim_link.h"
 
 namespace orv::test {
 namespace {
@@ -43,9 +48,9 @@ std::vector<std::uint32_t> lf_dataOf(const std::vector<SentEvent>& events) {
 }
 
 // The ticks at which the light set was sent whole, in order (nav first).
-std::vector<std::int32_t> lf_lightSetTicks(const std::vector<SentEvent>& events, const LightSet& lights) {
+std::vector<std::int64_t> lf_lightSetTicks(const std::vector<SentEvent>& events, const LightSet& lights) {
     const auto wanted = gf_lightEvents(lights);
-    std::vector<std::int32_t> ticks;
+    std::vector<std::int64_t> ticks;
     for (std::size_t i = 0; i + wanted.size() <= events.size(); ++i) {
         bool match = true;
         for (std::size_t j = 0; j < wanted.size() && match; ++j) {
@@ -86,7 +91,7 @@ class ScenarioTest : public EngineTest {
     }
 
     // Runs until the aircraft is gone; the tick at which it went.
-    std::optional<std::int32_t> runUntilGone(AircraftKey key, std::int32_t maxTicks) {
+    std::optional<std::int64_t> runUntilGone(AircraftKey key, std::int32_t maxTicks) {
         if (m_engine->runUntil([&] { return EngineHarness::find(key) == nullptr; }, maxTicks)) {
             return EngineHarness::now();
         }
@@ -97,13 +102,74 @@ class ScenarioTest : public EngineTest {
     InvariantObserver& observer() { return m_engine->observer(); }
 };
 
-TEST_F(ScenarioTest, CruisePassThrough) {
+// A cruise through the traffic radius: created on a creation tick, set up 200 passes after the simulator
+// confirmed it (its lights toggled on the way), flown, and removed once its reports and its dead reckoning
+// have ended. Once where the tick counter passes the 32-bit range on the way.
+struct CruiseCase {
+    std::string name;
+    std::int64_t startTick;
+};
+
+class CruiseScenario : public ScenarioTest, public ::testing::WithParamInterface<CruiseCase> {
+  protected:
+    void SetUp() override {
+        ScenarioTest::SetUp();
+        m_savedTick = g_tick.exchange(std::max(g_tick.load(), GetParam().startTick));
+    }
+    void TearDown() override {
+        ScenarioTest::TearDown();
+        g_tick = std::max(m_savedTick, g_tick.load());
+    }
+    std::int64_t m_savedTick = 0;
+};
+
+TEST_P(CruiseScenario, CreatedSetUpFlownAndRemovedWhenTheReportsEnd) {
     constexpr AircraftKey kKey = 4000001;
     g_parkAirport.clear();
     TrackBuilder track(kKey, "DLH400", "A320");
-    track.startAt({47.5, 8.5}, 90.0, 35000.0).straight(120.0, 450.0);
-    const std::int32_t base = EngineHarness::now();
+    track.route("EDDF", "EGLL").startAt({47.5, 8.5}, 90.0, 35000.0).straight(120.0, 450.0);
+    const std::int64_t base = EngineHarness::now();
     m_engine->add(track);
+
+    std::int64_t sentAt = -1;
+    std::int64_t confirmedAt = -1;
+    ASSERT_TRUE(m_engine->runUntil(
+        [&] {
+            const LiveAircraft* a = EngineHarness::find(kKey);
+            if (a != nullptr && sentAt < 0 && a->creationSentTick >= 0) {
+                sentAt = a->creationSentTick;
+            }
+            if (a != nullptr && confirmedAt < 0 && a->objectId != 0) {
+                confirmedAt = EngineHarness::now() - 1;
+            }
+            return a != nullptr && a->inState(StaticState::InSim);
+        },
+        10000));
+    const std::int64_t setUpAt = EngineHarness::now() - 1;
+    EXPECT_EQ(sentAt % 50, 0);
+    EXPECT_GE(sentAt - base, 2900);
+    EXPECT_EQ(setUpAt - confirmedAt, 200);
+    const std::uint32_t objectId = sim().objectOf(kKey);
+    std::vector<std::int64_t> toggles;
+    for (const DirectCall& call : sim().lightToggles()) {
+        EXPECT_EQ(call.objectId, objectId);
+        toggles.push_back(call.tick);
+    }
+    EXPECT_THAT(toggles, ElementsAre(confirmedAt + 49, confirmedAt + 99));
+    // The flight plan of its route, handed to the simulator with the object.
+    ASSERT_THAT(sim().flightPlans(), ::testing::SizeIs(1));
+    EXPECT_EQ(sim().flightPlans()[0].tick, confirmedAt);
+    const std::filesystem::path plan = gf_flightPlanPath(objectId);
+    EXPECT_EQ(sim().flightPlans()[0].text, plan.string());
+    EXPECT_TRUE(std::filesystem::exists(plan));
+    // The set-up of an aircraft in the air above 10000 ft, cabin lit.
+    m_engine->run(3);
+    const std::vector<SentEvent> setUp = sim().eventsOf(kKey);
+    ASSERT_GE(setUp.size(), 9U);
+    EXPECT_EQ(setUp[0].eventId, kEngineAutoStart);
+    EXPECT_THAT(setUp[0].tick, SentSoonAfter(setUpAt));
+    EXPECT_EQ(setUp[1].eventId, kSpoilersSet);
+    EXPECT_THAT(lf_lightSetTicks(setUp, LightSet{1, 1, 0, 0, 1, 0, 1}), ElementsAre(setUp[0].tick));
 
     // The aircraft flies its data, then dead-reckons 8 steps of 8 s at 95 % of its speed each.
     ASSERT_TRUE(m_engine->runUntil(
@@ -112,9 +178,8 @@ TEST_F(ScenarioTest, CruisePassThrough) {
             return a != nullptr && a->extrapolationSteps == 8;
         },
         20000));
-    const std::int32_t dataEnd = EngineHarness::now();
-    EXPECT_NEAR(dataEnd - base, 15000, 400);  // the last report's sample, a little behind its due tick
-    // The first dead-reckoning sample is the one it now flies to: 8 s ahead at 95 % of the speed.
+    const std::int64_t dataEnd = EngineHarness::now();
+    EXPECT_NEAR(static_cast<double>(dataEnd - base), 15000, 400);  // the last report's sample, a bit late
     const LiveAircraft& extrapolating = *EngineHarness::find(kKey);
     ASSERT_THAT(extrapolating.samples, ::testing::SizeIs(1));
     const PositionSample& step = extrapolating.samples.front();
@@ -122,23 +187,32 @@ TEST_F(ScenarioTest, CruisePassThrough) {
     EXPECT_NEAR(gf_distanceNm({extrapolating.lat, extrapolating.lon}, lf_positionOf(step)),
                 8.0 * 450.0 * 0.95 / 3600.0, 0.01);
 
-    const std::optional<std::int32_t> gone = runUntilGone(kKey, 8000);
+    const std::optional<std::int64_t> gone = runUntilGone(kKey, 8000);
     ASSERT_TRUE(gone);
     EXPECT_GE(*gone - dataEnd, 8 * 800 - 800);
     EXPECT_LE(*gone - dataEnd, 8 * 800 + 100);
+    EXPECT_TRUE(sim().objects().at(objectId).removed);
+    EXPECT_FALSE(std::filesystem::exists(plan));  // deleted with the object
 
     EXPECT_THAT(observer().phasesOf(kKey), ElementsAre(kPhaseNew, kPhaseAirborne));
     // Above 10000 ft: the high light set once, cruise power, gear up and flaps up, all at the first segment.
     const std::vector<SentEvent> events = sim().eventsOf(kKey);
-    const std::vector<std::int32_t> highLights = lf_lightSetTicks(events, LightSet{1, 1, 0, 0, 0, 0, 1});
+    const std::vector<std::int64_t> highLights = lf_lightSetTicks(events, LightSet{1, 1, 0, 0, 0, 0, 1});
     ASSERT_THAT(highLights, ::testing::SizeIs(1));
-    EXPECT_GE(highLights[0] - base, 2900);
+    EXPECT_GT(highLights[0], setUpAt);
     EXPECT_LE(highLights[0] - base, kFirstMoveTicks);
     EXPECT_THAT(lf_dataOf(lf_eventsWithId(events, kThrottleSet)), ElementsAre(11468U));
     EXPECT_THAT(lf_dataOf(lf_eventsWithId(events, kGearSet)), ElementsAre(0U));
     EXPECT_THAT(lf_dataOf(lf_eventsWithId(events, kFlapsSet)), ElementsAre(0U));
-    EXPECT_EQ(events.size(), 10U);
+    EXPECT_EQ(events.size(), 19U);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ticks, CruiseScenario,
+                         ::testing::Values(CruiseCase{"fromProgramStart", 0},
+                                           CruiseCase{"acrossThirtyTwoBits",
+                                                      std::int64_t{std::numeric_limits<std::int32_t>::max()} -
+                                                          5000}),
+                         CaseName{});
 
 TEST_F(ScenarioTest, ArrivalFromApproachToStand) {
     constexpr AircraftKey kKey = 4000002;
@@ -152,7 +226,7 @@ TEST_F(ScenarioTest, ArrivalFromApproachToStand) {
     track.straight(40.0, 12.0, 180.0, 0.0).straight(12.0, 2.0, 180.0, 0.0);
     addStand("B12", 1, track.position(), kPi);
     track.stop(120.0);
-    const std::int32_t base = EngineHarness::now();
+    const std::int64_t base = EngineHarness::now();
     m_engine->add(track);
     m_engine->run(40000);
 
@@ -177,8 +251,8 @@ TEST_F(ScenarioTest, ArrivalFromApproachToStand) {
     EXPECT_EQ(throttle[0].tick, flaps3->tick);
 
     // The flare: every stage entered before the touchdown, which ends it.
-    const std::int32_t touchdown = *observer().enteredAt(kKey, kPhaseTaxi);
-    EXPECT_NEAR(touchdown - base, touchdownSecond * 100.0 + 3000.0, 1500.0);
+    const std::int64_t touchdown = *observer().enteredAt(kKey, kPhaseTaxi);
+    EXPECT_NEAR(static_cast<double>(touchdown - base), touchdownSecond * 100.0 + 3000.0, 1500.0);
     EXPECT_LT(throttle[1].tick, touchdown);
     EXPECT_GT(throttle[1].tick, touchdown - 800);
     EXPECT_FALSE(g_flareActive);
@@ -188,19 +262,36 @@ TEST_F(ScenarioTest, ArrivalFromApproachToStand) {
     const auto flaps1 = std::find_if(
         flaps.begin(), flaps.end(), [&](const SentEvent& e) { return e.data == 3072 && e.tick > touchdown; });
     ASSERT_NE(flaps1, flaps.end());
-    const std::vector<std::int32_t> taxiLights = lf_lightSetTicks(events, LightSet{1, 1, 0, 1, 0, 1, 1});
+    const std::vector<std::int64_t> taxiLights = lf_lightSetTicks(events, LightSet{1, 1, 0, 1, 0, 1, 1});
     ASSERT_THAT(taxiLights, ::testing::SizeIs(1));
     EXPECT_GT(taxiLights[0], flaps1->tick);
     EXPECT_EQ(flaps.back().data, 0U);
     EXPECT_EQ(flaps.back().tick, taxiLights[0]);
-    const std::vector<SentEvent> spoilers = lf_eventsWithId(events, kSpoilersSet);
-    ASSERT_FALSE(spoilers.empty());
-    EXPECT_EQ(spoilers.front().tick, flaps1->tick);
+    // The touchdown (the simulator's on-ground report) sets spoilers handle and both throttle levers at
+    // once (forward: no FSLTL model), before the first ground segment begins.
+    ASSERT_FALSE(sim().directSets().empty());
+    const DirectSet& atTouchdown = sim().directSets().front();
+    EXPECT_LT(atTouchdown.tick, touchdown);
+    EXPECT_GT(atTouchdown.tick, touchdown - 400);
+    EXPECT_DOUBLE_EQ(atTouchdown.values.spoilers, 100.0);
+    EXPECT_DOUBLE_EQ(atTouchdown.values.throttle1, 100.0);
+    EXPECT_TRUE(logHas(std::string(kIndent) + "SWR12    landed"));
+    // Spoilers fully out at the touchdown, in with flaps 1 below 90 kt, and again with the taxi lights.
+    std::vector<SentEvent> spoilers;
+    for (const SentEvent& e : lf_eventsWithId(events, kSpoilersSet)) {
+        if (e.tick > atTouchdown.tick) {
+            spoilers.push_back(e);
+        }
+    }
+    ASSERT_GE(spoilers.size(), 3U);
+    EXPECT_EQ(spoilers.front().data, 16383U);
+    EXPECT_THAT(spoilers.front().tick, SentSoonAfter(atTouchdown.tick));
+    EXPECT_EQ(spoilers[1].data, 0U);
+    EXPECT_EQ(spoilers[1].tick, flaps1->tick);
     EXPECT_EQ(spoilers.back().tick, taxiLights[0]);
-    EXPECT_FALSE(sim().directSets().empty());
 
     // Parked: engines off and the parked lights, after the stand claim.
-    const std::int32_t atStand = *observer().enteredAt(kKey, kPhaseParked);
+    const std::int64_t atStand = *observer().enteredAt(kKey, kPhaseParked);
     EXPECT_GT(atStand, *observer().enteredAt(kKey, kPhaseToStand));
     const std::vector<SentEvent> shutdown = lf_eventsWithId(events, kEngineAutoShutdown);
     ASSERT_THAT(shutdown, ::testing::SizeIs(1));
@@ -240,7 +331,7 @@ class DepartureTest : public ScenarioTest {
 TEST_F(DepartureTest, PushBackWithKnownTurnThenTakeOff) {
     constexpr AircraftKey kKey = 4000003;
     m_engine->add(departure(kKey, true));
-    const std::int32_t base = EngineHarness::now();
+    const std::int64_t base = EngineHarness::now();
 
     // Parked at the stand first.
     m_engine->run(kFirstMoveTicks);
@@ -271,11 +362,14 @@ TEST_F(DepartureTest, PushBackWithKnownTurnThenTakeOff) {
     EXPECT_GE(EngineHarness::find(kKey)->agl, 800.0);
 
     const std::vector<SentEvent> events = sim().eventsOf(kKey);
-    const std::int32_t pushBack = *observer().enteredAt(kKey, kPhasePushBack);
-    const std::int32_t leaving = *observer().enteredAt(kKey, kPhaseLeavingStand);
-    const std::int32_t rotation = *observer().enteredAt(kKey, kPhaseTakeOff);
-    const std::int32_t airborne = *observer().enteredAt(kKey, kPhaseAirborne);
-    EXPECT_GT(pushBack - base, 13000);  // once a report shows the aircraft gone from the stand
+    const std::int64_t pushBack = *observer().enteredAt(kKey, kPhasePushBack);
+    const std::int64_t leaving = *observer().enteredAt(kKey, kPhaseLeavingStand);
+    const std::int64_t rotation = *observer().enteredAt(kKey, kPhaseTakeOff);
+    const std::int64_t airborne = *observer().enteredAt(kKey, kPhaseAirborne);
+    // As soon as a report shows the aircraft gone from the stand (once it lies more than its half span
+    // farther than it first moved), not 30 s later when that report's sample falls due.
+    EXPECT_GT(pushBack - base, 9000);
+    EXPECT_LT(pushBack - base, 12000);
     EXPECT_THAT(lf_lightSetTicks(events, LightSet{1, 1, 0, 1, 0, 1, 0}),
                 ElementsAre(SentSoonAfter(pushBack)));
     // Engines started at the end of the push-back, then flaps 1.
@@ -283,7 +377,7 @@ TEST_F(DepartureTest, PushBackWithKnownTurnThenTakeOff) {
     ASSERT_THAT(start, ::testing::SizeIs(1));
     EXPECT_THAT(start[0].tick, SentSoonAfter(leaving));
     // The take-off run: its lights, then power in steps with the speed (idle, 1, 2, full), then rotation.
-    const std::vector<std::int32_t> runLights = lf_lightSetTicks(events, LightSet{1, 1, 1, 1, 1, 1, 0});
+    const std::vector<std::int64_t> runLights = lf_lightSetTicks(events, LightSet{1, 1, 1, 1, 1, 1, 0});
     ASSERT_THAT(runLights, ::testing::SizeIs(1));
     std::vector<std::uint32_t> runPower;
     for (const SentEvent& e : lf_eventsWithId(events, kThrottleSet)) {
@@ -300,15 +394,18 @@ TEST_F(DepartureTest, PushBackWithKnownTurnThenTakeOff) {
     const std::vector<SentEvent> after = sim().eventsOf(kKey);
     const std::vector<SentEvent> gear = lf_eventsWithId(after, kGearSet);
     ASSERT_THAT(gear, ::testing::SizeIs(2));
-    EXPECT_GT(gear[0].tick, rotation + 25);
-    EXPECT_THAT(gear[1].tick, SentSoonAfter(rotation + climbing.rotationTicks + 299));
     EXPECT_THAT(lf_dataOf(gear), ElementsAre(0U, 0U));
-    EXPECT_EQ(lf_eventsWithId(after, kFlapsSet).back().tick, gear[0].tick);
+    const std::int64_t climbOutGear = rotation + climbing.rotationTicks + 299;
+    const bool climbOutFirst = gear[0].tick <= climbOutGear + 3;
+    const SentEvent& cleanUp = climbOutFirst ? gear[1] : gear[0];
+    EXPECT_THAT((climbOutFirst ? gear[0] : gear[1]).tick, SentSoonAfter(climbOutGear));
+    EXPECT_GT(cleanUp.tick, rotation + 25);
+    EXPECT_EQ(lf_eventsWithId(after, kFlapsSet).back().tick, cleanUp.tick);
     EXPECT_EQ(lf_eventsWithId(after, kFlapsSet).back().data, 0U);
     const std::vector<SentEvent> power = lf_eventsWithId(after, kThrottleSet);
     EXPECT_EQ(power.back().data, 11468U);
     EXPECT_THAT(power.back().tick, SentSoonAfter(airborne));
-    EXPECT_GT(airborne, gear[1].tick);
+    EXPECT_GT(airborne, climbOutGear);
 }
 
 TEST_F(DepartureTest, StraightPushBackEndsBehindTheStand) {
@@ -337,7 +434,7 @@ TEST_F(DepartureTest, PullOutAheadOfTheStand) {
             return a != nullptr && a->previousPhase == kPhaseParked && a->phase == kPhaseTaxi;
         },
         40000));
-    const std::int32_t pullOut = EngineHarness::now() - 1;
+    const std::int64_t pullOut = EngineHarness::now() - 1;
     EXPECT_THAT(observer().phasesOf(kKey), ElementsAre(kPhaseNew, kPhaseParked, kPhaseTaxi));
     m_engine->run(3);
     const std::vector<SentEvent> events = sim().eventsOf(kKey);
@@ -371,7 +468,7 @@ TEST_F(ReportsStopTest, TaxiingAircraftHoldsThenGoes) {
     constexpr AircraftKey kKey = 4000006;
     m_engine->add(taxi(kKey, {47.455, 8.54}, 90.0));
     ASSERT_TRUE(m_engine->runUntil([&] { return EngineHarness::find(kKey)->holding; }, 20000));
-    const std::int32_t holdStart = EngineHarness::find(kKey)->holdStartTick;
+    const std::int64_t holdStart = EngineHarness::find(kKey)->holdStartTick;
     const GeoPosition heldAt{EngineHarness::find(kKey)->lat, EngineHarness::find(kKey)->lon};
 
     // It stands still in 3-s steps and is removed once more than one whole minute has passed.
@@ -381,7 +478,7 @@ TEST_F(ReportsStopTest, TaxiingAircraftHoldsThenGoes) {
     EXPECT_EQ(held->state, static_cast<std::int32_t>(StaticState::InSim));
     EXPECT_EQ(gf_distanceNm(heldAt, {held->lat, held->lon}), 0.0);
     EXPECT_TRUE(held->samples.front().stationary);
-    const std::optional<std::int32_t> gone = runUntilGone(kKey, 1000);
+    const std::optional<std::int64_t> gone = runUntilGone(kKey, 1000);
     ASSERT_TRUE(gone);
     EXPECT_GE(*gone - holdStart, 2 * 6000);
     EXPECT_LE(*gone - holdStart, 2 * 6000 + 300 + 50);
@@ -439,8 +536,10 @@ TEST_F(ReportsStopTest, TakeOffRunContinuesByDeadReckoning) {
 
 TEST_F(ReportsStopTest, AirborneNearTheRadiusEdgeIsNotExtrapolated) {
     g_parkAirport.clear();
-    g_userAircraft.lat = 47.5;
-    g_userAircraft.lon = 8.5;
+    UserAircraftData user;
+    user.lat = 47.5;
+    user.lon = 8.5;
+    gf_setSimUserAircraft(user);  // the engine's copy follows once a second
     const double radiusNm = g_trafficRadiusNm.exchange(20.0);
     struct Case {
         AircraftKey key;
@@ -496,7 +595,7 @@ TEST_P(GhostScenario, OnlyTheMainTrackStays) {
         }
         return count;
     };
-    std::int32_t ghostShownAt = -1;
+    std::int64_t ghostShownAt = -1;
     ASSERT_TRUE(m_engine->runUntil(
         [&] {
             if (ghostShownAt < 0 && countInSim("SWR12_") > 0) {

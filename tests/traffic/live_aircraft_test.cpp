@@ -167,29 +167,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, DueWindow,
                                            WindowCase{"extrapolatingIsFree", 500, 5000, true, 5000}),
                          CaseName{});
 
-TEST_F(LiveAircraftTest, TickCountsAreClampedAndDueTicksNeverOverflow) {
+TEST_F(LiveAircraftTest, TickCountsAreClampedAndDueTicksCountOnPastThirtyTwoBits) {
     EXPECT_EQ(lf_travelTicks(1.0, 0.0), kMaxComputedTicks);
     EXPECT_EQ(lf_travelTicks(1.0, std::numeric_limits<double>::quiet_NaN()), kMaxComputedTicks);
     EXPECT_EQ(lf_travelTicks(std::numeric_limits<double>::infinity(), 100.0), kMaxComputedTicks);
     EXPECT_EQ(lf_travelTicks(10000.0, 1.0), kMaxComputedTicks);  // 3.6e9 ticks
     EXPECT_EQ(lf_travelTicks(1.0, 360000.0 / 2.5), 3);           // halves away from zero
     EXPECT_EQ(lf_roundTicks(-5.0), 0);
-    EXPECT_EQ(lf_tickAt(std::numeric_limits<std::int64_t>::max()), std::numeric_limits<std::int32_t>::max());
 
-    // Near the end of the tick range every due tick saturates instead of wrapping.
-    const std::int32_t saved = g_tick.exchange(std::numeric_limits<std::int32_t>::max() - 1000);
-    constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
-    LiveAircraft far = aircraft("A320", {gf_airSample(kHere, 30000.0, 0.5, 0.0, now()),
-                                         gf_airSample({-47.0, -172.0}, 30000.0, 0.5, 0.0, kLast - 10)});
-    far.retimeAirSegment();  // 1 kt over half the world, capped at the window end past the last tick
-    EXPECT_EQ(far.samples[1].dueTick, kLast);
+    // After some 248 days the ticks pass the 32-bit range: due ticks go on counting, neither wrapping nor
+    // stopping.
+    const std::int64_t saved = g_tick.exchange(std::int64_t{std::numeric_limits<std::int32_t>::max()} - 1000);
+    const std::int64_t start = now();
+    LiveAircraft far = aircraft("A320", {gf_airSample(kHere, 30000.0, 0.5, 0.0, start),
+                                         gf_airSample({-47.0, -172.0}, 30000.0, 0.5, 0.0, start + 5000)});
+    far.retimeAirSegment();  // 1 kt over half the world: capped at the window past the reported tick
+    EXPECT_EQ(far.samples[1].dueTick, start + 5000 + far.maxDelayTicks);
+    EXPECT_GT(far.samples[1].dueTick, std::numeric_limits<std::int32_t>::max());
     far.extrapolationSteps = 2;
     far.retimeAirSegment();
-    EXPECT_EQ(far.samples[1].dueTick, kLast);
-    LiveAircraft parked = aircraft("A320", {gf_groundSample(kHere, 0.0, kLast - 10)});
+    EXPECT_EQ(far.samples[1].dueTick, start + kMaxComputedTicks);
+    LiveAircraft parked = aircraft("A320", {gf_groundSample(kHere, 0.0, start)});
     parked.phase = kPhaseParked;
     parked.addExtrapolatedSample(1);  // a week later
-    EXPECT_EQ(parked.samples.back().dueTick, kLast);
+    EXPECT_EQ(parked.samples.back().dueTick, start + kWeekTicks);
     g_tick = saved;
 }
 
@@ -297,7 +298,7 @@ TEST_F(LiveAircraftTest, TaxiTurnFollowsItsCurve) {
     EXPECT_NEAR(a.curveTurnDeg, 40.0, 0.1);
     EXPECT_FALSE(a.turnOnSegment);
     ASSERT_EQ(a.samples.size(), 1U);  // the corner is the curve's control point
-    const std::int32_t ticks = a.samples.front().dueTick - now();
+    const auto ticks = static_cast<double>(a.samples.front().dueTick - now());
     EXPECT_DOUBLE_EQ(a.curveStep, 1.0 / ticks);
 
     double previousHeading = a.heading;
@@ -461,9 +462,9 @@ TEST_F(LiveAircraftTest, SegmentAcrossTheAntimeridianGoesTheShortWay) {
     LiveAircraft a = aircraft("A320", {west, east});
     a.nextSegment();
     EXPECT_GT(a.dLon, 0.0);
-    const std::int32_t ticks = a.samples.front().dueTick - now();
-    EXPECT_LT(std::fabs(a.dLon * ticks - 0.02), 1e-12);
-    for (std::int32_t i = 0; i < ticks; ++i) {
+    const std::int64_t ticks = a.samples.front().dueTick - now();
+    EXPECT_LT(std::fabs(a.dLon * static_cast<double>(ticks) - 0.02), 1e-12);
+    for (std::int64_t i = 0; i < ticks; ++i) {
         a.integrateTick();
         ASSERT_LE(std::fabs(a.lon), 180.0);
     }
@@ -623,7 +624,7 @@ TEST_F(LiveAircraftTest, FinalDescentAboveGroundSamples) {
     goAround.nextSegment();
     ASSERT_EQ(goAround.samples.size(), 2U);
     EXPECT_EQ(goAround.samples.front().lat, airborne.lat);
-    const double ticks = goAround.samples.front().dueTick - now();
+    const auto ticks = static_cast<double>(goAround.samples.front().dueTick - now());
     EXPECT_NEAR(goAround.dLon * ticks, airborne.lon - kHere.longitude, 1e-12);
     EXPECT_NEAR(goAround.dAltitude, std::min((1800.0 - 1450.0) / ticks, goAround.maxClimbPerTick), 1e-12);
 

@@ -4,6 +4,7 @@
 // through the engine harness instead.
 #include <cstdint>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,15 @@ inline double lf_metresToNm(double metres) {
 }
 
 // A stand "B<number>" of 0.02 nm radius at the end of g_stands.
+// Tests hold the returned reference while they add further stands, so the list is given room for
+// every stand a test adds before the first one goes in: no later push moves the earlier stands.
+inline constexpr std::size_t kFixtureStandRoom = 256;
+
 inline Stand& lf_addStand(std::int32_t number, const GeoPosition& at, double headingRad) {
+    if (g_stands.empty())
+        g_stands.reserve(kFixtureStandRoom);
+    if (g_stands.size() >= g_stands.capacity())
+        throw std::length_error("a test adds more stands than the fixture holds");
     Stand stand;
     stand.id = "B" + std::to_string(number);
     stand.number = number;
@@ -44,7 +53,7 @@ inline Stand& lf_addStand(std::int32_t number, const GeoPosition& at, double hea
     return g_stands.back();
 }
 
-inline PositionSample gf_groundSample(const GeoPosition& at, double groundSpeedKt, std::int32_t dueTick) {
+inline PositionSample gf_groundSample(const GeoPosition& at, double groundSpeedKt, std::int64_t dueTick) {
     PositionSample s;
     s.lat = at.latitude;
     s.lon = at.longitude;
@@ -55,7 +64,7 @@ inline PositionSample gf_groundSample(const GeoPosition& at, double groundSpeedK
 }
 
 inline PositionSample gf_airSample(const GeoPosition& at, double altitudeFt, double groundSpeedKt,
-                                   double verticalFpm, std::int32_t dueTick) {
+                                   double verticalFpm, std::int64_t dueTick) {
     PositionSample s = gf_groundSample(at, groundSpeedKt, dueTick);
     s.altitude = altitudeFt;
     s.airborne = altitudeFt > 0.0;
@@ -77,6 +86,14 @@ class RecordedSimCalls final : public EngineSimCalls {
     platform::simconnect::Result requestStaticCg(std::uint32_t /*objectId*/) override {
         return platform::simconnect::kOk;
     }
+    platform::simconnect::Result toggleAllLights(std::uint32_t /*objectId*/) override {
+        return platform::simconnect::kOk;
+    }
+    platform::simconnect::Result setFlightPlan(std::uint32_t /*objectId*/,
+                                               std::string_view /*planPath*/) override {
+        return platform::simconnect::kOk;
+    }
+    platform::simconnect::Result requestUserPosition() override { return platform::simconnect::kOk; }
     std::vector<std::pair<std::uint32_t, SpoilersThrottles>> sets;
 };
 
@@ -94,7 +111,7 @@ class LiveAircraftTest : public TrafficTest {
     }
 
   public:
-    static std::int32_t now() { return g_tick.load(); }
+    static std::int64_t now() { return g_tick.load(); }
 
     // An aircraft in the simulator at the first sample, the other samples queued behind it. On the ground
     // when the first sample is, with an 8-ft static CG and a 0.7-degree static pitch.

@@ -37,14 +37,6 @@ using namespace std::chrono_literals;
 using simulator::Simulator;
 using simulator::SimulatorIdentity;
 
-// The user aircraft's span and category come from the sample aircraft data base.
-class SampleDbase : public ::testing::Environment {
-  public:
-    void SetUp() override { gf_readDbaseFile(sampleDbaseXml()); }
-};
-[[maybe_unused]] const ::testing::Environment* const g_sampleDbase =
-    ::testing::AddGlobalTestEnvironment(new SampleDbase);
-
 std::vector<EngineMessage> engineMessages() {
     const std::lock_guard lock(g_engineMessageMutex);
     return g_engineMessages;

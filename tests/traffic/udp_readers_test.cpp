@@ -207,7 +207,9 @@ TEST_F(UdpReaders, AFloodOfBadDatagramsWritesALineAMinuteWithTheCountLeftOut) {
 
 TEST_F(UdpReaders, StopWakesTheBlockedReceivesAndANewRunReceivesAgain) {
     startReader(g_weatherReader, lf_qnhReaderThread);
-    startReader(g_trafficReader, lf_trafficReaderThread);
+    const std::uint16_t firstPort = startReader(g_trafficReader, lf_trafficReaderThread);
+    send(firstPort, kLine);
+    ASSERT_TRUE(eventually([] { return queuedReports() == 1; }));
     std::this_thread::sleep_for(50ms);  // both now wait in their receive
 
     auto stopped = std::async(std::launch::async, [] { gf_stopTrafficReaders(); });
@@ -225,11 +227,12 @@ TEST_F(UdpReaders, StopWakesTheBlockedReceivesAndANewRunReceivesAgain) {
     EXPECT_THAT(lines, Contains("QNH Reader has stopped"));
     EXPECT_FALSE(g_readerError);
 
-    // The reset of a restart lets a new thread use the same reader.
+    // The reset of a restart lets a new thread use the same reader; the same line as the last one of the
+    // previous run is no repeat.
     gf_resetTrafficReaders();
     const std::uint16_t port = startReader(g_trafficReader, lf_trafficReaderThread);
     send(port, kLine);
-    EXPECT_TRUE(eventually([] { return queuedReports() == 1; }));
+    EXPECT_TRUE(eventually([] { return queuedReports() == 2; }));
 }
 
 TEST_F(UdpReaders, AStopBeforeTheThreadRunsEndsItQuietly) {

@@ -25,7 +25,11 @@ const std::string_view kUsage = R"(usage: velmora_simulator [options]
   --max-clients N        clients connected at once, 1 to 256 (default 8)
   --hello-timeout S      seconds a new client has to say hello, 0.1 to 3600 (default 5)
   --no-script            the user aircraft stays parked at its stand
+  --ground-altitude FT   the altitude of the flat ground, -1500 to 15000 (default 0)
   --state FILE           write the state of the world as JSON to FILE every second and at the end
+  --map                  show the top-down map of the world; fails without an X display (default: the
+                         map shows when an X display opens)
+  --no-map               never show the map
   --quiet                say nothing about connections
   --help                 print this and exit
 )";
@@ -148,6 +152,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         } else if (option == "--hello-timeout") {
             const double seconds = lf_real(option, value(), 0.1, 3600.0, "seconds");
             options.helloTimeout = std::chrono::milliseconds(std::llround(seconds * 1000.0));
+        } else if (option == "--ground-altitude") {
+            options.world.groundAltitudeFt = lf_real(option, value(), -1500.0, 15000.0, "ft");
         } else if (option == "--no-script") {
             options.world.script.clear();
         } else if (option == "--state") {
@@ -156,6 +162,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
                 lf_refuse("--state: the file name is empty");
             }
             line.statePath = path;
+        } else if (option == "--map") {
+            line.map = MapChoice::always;
+        } else if (option == "--no-map") {
+            line.map = MapChoice::never;
         } else if (option == "--quiet") {
             line.quiet = true;
         } else if (option == "--help" || option == "-h") {

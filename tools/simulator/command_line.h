@@ -20,8 +20,12 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Whether the program shows its map window (map/map_window.h).
+enum class MapChoice { whenDisplay, always, never };
+
 struct CommandLine {
     SimulatorOptions options;
+    MapChoice map = MapChoice::whenDisplay;
     std::string statePath;  // empty: no state file
     bool quiet = false;
     bool help = false;  // print kUsage and start nothing

@@ -1,9 +1,12 @@
 // velmora_simulator: the stand-in simulator as a program of its own. It serves the SimConnect stand-in
-// client until it gets SIGINT or SIGTERM, then tells its clients that it quits.
+// client until it gets SIGINT or SIGTERM, or its map window is closed, then tells its clients that it quits.
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "simulator/command_line.h"
+#include "simulator/map/map_window.h"
 #include "simulator/simulator_thread.h"
 
 namespace {
@@ -23,6 +27,10 @@ using namespace orv::simulator;
 void lf_writeState(SimulatorThread& simulator, const std::string& path, bool& failing) {
     nlohmann::json state;
     simulator.call([&](Simulator& s) { state = s.state(); });
+    // When the dump was taken, by the PC clock: with the frame numbers in it a reader can tell when an
+    // object appeared.
+    const std::chrono::duration<double> now = std::chrono::system_clock::now().time_since_epoch();
+    state["writtenAtUtc"] = now.count();
     try {
         writeStateFile(state, path);
         failing = false;
@@ -74,15 +82,41 @@ int main(int argc, char** argv) {
         std::string socket;
         simulator.call([&](Simulator& s) { socket = s.socketPath().string(); });
         std::fprintf(stderr, "velmora_simulator: %s listens at %s\n", describe.c_str(), socket.c_str());
-        const timespec second{1, 0};
+        std::unique_ptr<map::MapWindow> window;
+        if (line.map != MapChoice::never) {
+            window = map::openMapWindow();
+            if (!window && line.map == MapChoice::always) {
+                std::fprintf(stderr, "velmora_simulator: --map: no X display opens\n");
+                return 1;
+            }
+        }
         bool stateFailing = false;
+        auto nextState = std::chrono::steady_clock::now();
         for (;;) {
-            const int signal = sigtimedwait(&signals, nullptr, &second);
+            // With the map the window's events are handled ten times a second and the signals looked at in
+            // between; without it the signals are waited for.
+            const timespec wait{window ? 0 : 1, 0};
+            if (window) {
+                window->wait(0.1);
+            }
+            const int signal = sigtimedwait(&signals, nullptr, &wait);
             if (signal == SIGINT || signal == SIGTERM) {
                 break;
             }
-            if (!statePath.empty()) {
+            if (window) {
+                if (window->closed()) {
+                    std::fprintf(stderr, "velmora_simulator: the map window was closed\n");
+                    break;
+                }
+                map::MapSnapshot snapshot;
+                simulator.call([&](Simulator& s) { snapshot = map::takeSnapshot(s.world()); });
+                window->show(snapshot);
+            }
+            if (!statePath.empty() && std::chrono::steady_clock::now() >= nextState) {
                 lf_writeState(simulator, statePath, stateFailing);
+                // Once a second on the clock, without a burst after a stall.
+                nextState = std::max(nextState + std::chrono::seconds(1),
+                                     std::chrono::steady_clock::now() - std::chrono::milliseconds(500));
             }
         }
         simulator.call([](Simulator& s) { s.quit(); });

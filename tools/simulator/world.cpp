@@ -473,6 +473,7 @@ void World::removeObjectsOf(int clientId) {
     for (const auto id : ids) {
         remove(id);
     }
+    m_removedWithClient += ids.size();
 }
 
 void World::applySet(SimObject& object, std::span<const SetValue> values) {
@@ -641,6 +642,7 @@ nlohmann::json World::toJson() const {
         {"anomalies", anomalies},
         {"refusalCount", m_refusalCount},
         {"refusals", refusals},
+        {"removedWithClient", m_removedWithClient},
     };
 }
 

@@ -173,7 +173,8 @@ class World {
     sc::SimException release(std::uint32_t objectId);
     sc::SimException remove(std::uint32_t objectId);
     sc::SimException setFlightPlan(std::uint32_t objectId, std::string_view path);
-    // Everything a client created or asked for goes with it.
+    // Everything a client created or asked for goes with it; the objects are counted, so that a dump shows
+    // whether a client removed its objects itself before it left.
     void removeObjectsOf(int clientId);
 
     void applySet(SimObject& object, std::span<const SetValue> values);
@@ -188,6 +189,8 @@ class World {
     [[nodiscard]] std::uint64_t refusalCount() const { return m_refusalCount; }
     [[nodiscard]] const std::deque<Refusal>& refusals() const { return m_refusals; }
     [[nodiscard]] std::size_t pendingCreations() const { return m_pending.size(); }
+    // AI objects that left the world with the client that created them.
+    [[nodiscard]] std::uint64_t removedWithClient() const { return m_removedWithClient; }
 
     [[nodiscard]] nlohmann::json toJson() const;
 
@@ -230,6 +233,7 @@ class World {
     std::deque<Anomaly> m_anomalies;
     std::uint64_t m_refusalCount = 0;
     std::deque<Refusal> m_refusals;
+    std::uint64_t m_removedWithClient = 0;
 };
 
 // ASCII lower case, for names that are matched without regard to case.

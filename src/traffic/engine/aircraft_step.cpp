@@ -1,8 +1,10 @@
 // The per-tick step of every live aircraft: movement of those in the simulator with their positions into
-// the fill buffer, the spawn decision of those not yet in it, and the purge of dropped records.
+// the fill buffer, the spawn decision of those not yet in it, the end of a wait for a creation the
+// simulator never confirms, and the purge of dropped records.
 #include <algorithm>
 
 #include "traffic/engine/engine.h"
+#include "traffic/engine/life_cycle.h"
 
 namespace orv {
 
@@ -30,6 +32,8 @@ void lf_advanceLiveAircraft() {
             }
         } else if (aircraft.inState(StaticState::NotInSim)) {
             gf_considerNewLiveAircraft(aircraft);
+        } else if (aircraft.creationSentTick >= 0) {
+            lf_giveUpUnconfirmedCreation(aircraft);
         }
         purge = purge || aircraft.drop;
     }

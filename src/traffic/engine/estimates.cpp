@@ -38,8 +38,7 @@ double LiveAircraft::segmentSpeedKt() const {
     const PositionSample& next = samples[1];
     double speedKt = 0.0;
     if (front.groundSpeed == 0.0 && next.groundSpeed == 0.0) {
-        const std::int64_t ticks =
-            std::max<std::int64_t>(kMinSegmentTicks, std::int64_t{next.dueTick} - front.dueTick);
+        const std::int64_t ticks = std::max<std::int64_t>(kMinSegmentTicks, next.dueTick - front.dueTick);
         speedKt = lf_distanceNm(front, next) * kTicksPerHour / static_cast<double>(ticks);
     } else {
         speedKt = (front.groundSpeed + next.groundSpeed) / 2.0;

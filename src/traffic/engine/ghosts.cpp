@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "traffic/engine/conflicts.h"
 #include "traffic/engine/engine.h"
+#include "traffic/engine/life_cycle.h"
 
 namespace orv {
 
@@ -23,8 +24,8 @@ bool lf_leaving(const LiveAircraft& aircraft) {
 }
 
 // Takes the aircraft out whatever its state. One whose creation waits in the engine's lists is dropped with
-// its request; one whose creation has gone to the simulator is removed as soon as its object is confirmed
-// (a plain removal would leave that object in the simulator, since it has no object id to remove yet).
+// its request at once; one whose creation has gone to the simulator is removed as soon as its object is
+// confirmed.
 void lf_removeLive(LiveAircraft& aircraft) {
     if (!aircraft.inState(StaticState::CreationQueued)) {
         gf_removeAircraft(aircraft);
@@ -36,13 +37,14 @@ void lf_removeLive(LiveAircraft& aircraft) {
                                             [&](const CreateRequest& r) { return r.key == key; });
     if (keyQueued != g_liveCreationKeys.end()) {
         g_liveCreationKeys.erase(keyQueued);
+        lf_releaseStandOfUnsent(aircraft);
         aircraft.drop = true;
     } else if (requestQueued != g_liveCreateQueue.end()) {
         g_liveCreateQueue.erase(requestQueued);
+        lf_releaseStandOfUnsent(aircraft);
         aircraft.drop = true;
     } else {
-        aircraft.state = static_cast<std::int32_t>(StaticState::Removing);
-        aircraft.removeWhenCreated = true;
+        gf_removeAircraft(aircraft);  // removed as soon as it is created
     }
 }
 
@@ -129,6 +131,14 @@ bool gf_removeReplacedStatic(const LiveAircraft& live) {
         }
     }
     return false;
+}
+
+}  // namespace orv
+
+namespace orv {
+
+void gf_clearGhosts() {
+    g_ghosts.clear();
 }
 
 }  // namespace orv

@@ -47,7 +47,7 @@ PositionSample lf_slowSample(const GeoPosition& at, double slowKt, std::int64_t 
     sample.lat = at.latitude;
     sample.lon = at.longitude;
     sample.groundSpeed = slowKt;
-    sample.dueTick = lf_tickAt(dueTick);
+    sample.dueTick = dueTick;
     return sample;
 }
 
@@ -216,12 +216,12 @@ bool LiveAircraft::extrapolateOrHold() {
             return false;
         }
         if (!holding) {
-            holdStartTick = lf_tickAt(now);
+            holdStartTick = now;
         }
         holding = true;
         extrapolationSteps = 1;
         PositionSample hold = samples.front();
-        hold.dueTick = lf_tickAt(std::int64_t{hold.dueTick} + kHoldStepTicks);
+        hold.dueTick = hold.dueTick + kHoldStepTicks;
         hold.groundSpeed = 0.0;
         hold.stationary = true;
         samples.push_back(hold);
@@ -334,7 +334,7 @@ void LiveAircraft::addExtrapolatedSample(std::int32_t steps) {
 
     const std::int64_t stepTicks =
         phase == kPhaseParked ? kWeekTicks : static_cast<std::int64_t>(stepSeconds * 100.0);
-    sample.dueTick = lf_tickAt(std::int64_t{front.dueTick} + stepTicks);
+    sample.dueTick = front.dueTick + stepTicks;
     if (phase == kPhaseParked) {
         atStand = false;
         if (Stand* stand = gf_standByNumber(standId)) {
@@ -392,14 +392,14 @@ void LiveAircraft::addStopSample(const GeoPosition& position, double headingRad)
     stop.track = headingRad * kRadiansToDegrees;
     stop.stationary = alreadyThere;
     stop.hasTrueHeading = samples.front().hasTrueHeading;
-    stop.dueTick = lf_tickAt(frontDue + t);
+    stop.dueTick = frontDue + t;
     samples.push_back(stop);
 
     PositionSample halt = stop;
     halt.groundSpeed = 0.0;
     halt.trueAirspeed = 0.0;
     halt.stationary = true;
-    halt.dueTick = lf_tickAt(frontDue + t + 50);
+    halt.dueTick = frontDue + t + 50;
     samples.push_back(halt);
 
     segmentCourse = headingRad;

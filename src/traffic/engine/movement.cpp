@@ -113,11 +113,6 @@ std::int64_t lf_travelTicks(double distanceNm, double speedKt) {
     return lf_roundTicks(distanceNm * kTicksPerHour / speedKt);
 }
 
-std::int32_t lf_tickAt(std::int64_t tick) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(tick, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
-
 GeoPosition lf_standPosition(std::int32_t number) {
     const Stand* stand = gf_standByNumber(number);
     return stand == nullptr ? GeoPosition{} : lf_positionOf(*stand);

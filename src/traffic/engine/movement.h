@@ -14,8 +14,8 @@ inline constexpr double kTicksPerHour = 360000.0;
 inline constexpr std::int32_t kMinSegmentTicks = 25;
 inline constexpr std::int32_t kTicksPerMinute = 6000;
 inline constexpr std::int32_t kWeekTicks = 60480000;
-// A computed duration never exceeds this (about 115 days): far beyond any segment, and small enough that
-// a due tick built from it stays a plain number.
+// A computed duration never exceeds this (about 115 days): far beyond any segment; a due tick built from
+// it (64 bits) never overflows.
 inline constexpr std::int64_t kMaxComputedTicks = 1'000'000'000;
 
 inline constexpr double kNm2m = 0.0010799136069114472;  // 2 m
@@ -53,8 +53,6 @@ void lf_steerToward(double& heading, double target, double rate);
 std::int64_t lf_roundTicks(double ticks);
 // distance x 360000 / speed, rounded as above; a speed that is not above 0 gives the largest count.
 std::int64_t lf_travelTicks(double distanceNm, double speedKt);
-// A due tick from a wide sum, clamped into the range of a tick.
-std::int32_t lf_tickAt(std::int64_t tick);
 
 inline GeoPosition lf_positionOf(const PositionSample& s) {
     return {s.lat, s.lon};

@@ -81,8 +81,8 @@ void LiveAircraft::clearCurve() {
 }
 
 std::int32_t LiveAircraft::ticksToNext() const {
-    const std::int64_t ticks = std::int64_t{samples[1].dueTick} - g_tick.load();
-    return lf_tickAt(std::max<std::int64_t>(kMinSegmentTicks, ticks));
+    const std::int64_t ticks = samples[1].dueTick - g_tick.load();
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(ticks, kMinSegmentTicks, kMaxComputedTicks));
 }
 
 void LiveAircraft::relaxTimingWindows() {
@@ -147,7 +147,7 @@ void LiveAircraft::setNextDue(std::int64_t ticks) {
             due = std::max(due, reported - maxAdvanceTicks);
         }
     }
-    next.dueTick = lf_tickAt(std::max(due, now));
+    next.dueTick = std::max(due, now);
 }
 
 void LiveAircraft::retimeAirSegment() {
@@ -173,8 +173,7 @@ void LiveAircraft::retimeGroundSegment() {
     const PositionSample& next = samples[1];
     if (next.stationary) {
         // A stop keeps its reported length, counted from the reported arrival at the front sample.
-        const std::int64_t length =
-            std::max<std::int64_t>(kMinSegmentTicks, std::int64_t{next.dueTick} - front.dueTick);
+        const std::int64_t length = std::max<std::int64_t>(kMinSegmentTicks, next.dueTick - front.dueTick);
         setNextDue(std::max<std::int64_t>(kMinSegmentTicks, front.dueTick + length - g_tick.load()));
         return;
     }
@@ -258,7 +257,7 @@ void LiveAircraft::planGroundSegment() {
                 const PositionSample& front = samples[0];
                 const PositionSample& next = samples[1];
                 const std::int64_t gap =
-                    std::max<std::int64_t>(kMinSegmentTicks, std::int64_t{next.dueTick} - front.dueTick);
+                    std::max<std::int64_t>(kMinSegmentTicks, next.dueTick - front.dueTick);
                 if (turnDeg > 45.0 && lf_distanceNm(front, next) > kNm50m && front.groundSpeed <= 43.0 &&
                     gap >= 600) {
                     insertMidpoint();
@@ -328,7 +327,7 @@ void LiveAircraft::insertMidpoint() {
     const PositionSample& front = samples[0];
     const PositionSample& next = samples[1];
     PositionSample mid = front;
-    mid.dueTick = lf_tickAt((std::int64_t{front.dueTick} + next.dueTick) / 2);
+    mid.dueTick = (front.dueTick + next.dueTick) / 2;
     mid.lat = (front.lat + next.lat) / 2.0;
     mid.lon = lf_meanLon(front.lon, next.lon);
     mid.groundSpeed = (front.groundSpeed + next.groundSpeed) / 2.0;

@@ -43,9 +43,12 @@ TEST(SimulatorCommandLineTest, ValuesWithinTheirRangesAreTaken) {
                                        "--version",
                                        "6.1.2.3",
                                        "--no-script",
+                                       "--ground-altitude",
+                                       "1416",
                                        "--state",
                                        "state.json",
-                                       "--quiet"});
+                                       "--quiet",
+                                       "--no-map"});
     const auto& o = line.options;
     EXPECT_DOUBLE_EQ(o.world.frameRate, 30.0);
     EXPECT_EQ(o.world.creationDelayFrames, 0);
@@ -56,9 +59,13 @@ TEST(SimulatorCommandLineTest, ValuesWithinTheirRangesAreTaken) {
     EXPECT_EQ(o.identity.name, "Prepar3D v6");
     EXPECT_EQ(o.identity.version, (std::array<std::uint32_t, 4>{6, 1, 2, 3}));
     EXPECT_TRUE(o.world.script.empty());
+    EXPECT_DOUBLE_EQ(o.world.groundAltitudeFt, 1416.0);
     EXPECT_EQ(line.statePath, "state.json");
     EXPECT_TRUE(line.quiet);
     EXPECT_FALSE(line.help);
+    EXPECT_EQ(line.map, simulator::MapChoice::never);
+    EXPECT_EQ(lf_parse({"--map"}).map, simulator::MapChoice::always);
+    EXPECT_EQ(lf_parse({}).map, simulator::MapChoice::whenDisplay);
 
     // The ends of the ranges are in them.
     EXPECT_DOUBLE_EQ(lf_parse({"--rate", "1"}).options.world.frameRate, 1.0);
@@ -142,6 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"VersionPartTooLarge",
                     {"--version", "5.4.0.4294967296"},
                     "--version: \"5.4.0.4294967296\" is not four numbers A.B.C.D of 0 to 4294967295"},
+        RefusedCase{"GroundAltitudeBelowTheDeadSea",
+                    {"--ground-altitude", "-1501"},
+                    "--ground-altitude: \"-1501\" is out of range (-1500 to 15000 ft)"},
         RefusedCase{"MissingValue", {"--max-clients"}, "--max-clients needs a value"},
         RefusedCase{
             "SimNameTooLong", {"--sim", kLongName}, "--sim: a name of 1025 bytes is longer than 1024"},

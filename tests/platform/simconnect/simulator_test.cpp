@@ -179,6 +179,7 @@ TEST_F(SimConnectTest, RemovalAndDisconnectRemoveObjectsAndTellTheOthers) {
     ASSERT_EQ(refused.size(), 2u);
     EXPECT_EQ(refused[0].exception, SimException::operationInvalidForObjectType);
     EXPECT_EQ(refused[1].exception, SimException::unrecognizedId);
+    EXPECT_EQ(m_sim->state()["removedWithClient"], 0);  // the client removed the first itself
 
     close(creator);
     removed = only(exchange(watcher), RecvId::eventObjectAddRemove);
@@ -186,6 +187,7 @@ TEST_F(SimConnectTest, RemovalAndDisconnectRemoveObjectsAndTellTheOthers) {
     EXPECT_EQ(removed[0].objectId, second);
     EXPECT_EQ(m_sim->world().objects().size(), 1u);  // the user aircraft alone
     EXPECT_EQ(m_sim->clients().size(), 1u);
+    EXPECT_EQ(m_sim->state()["removedWithClient"], 1);  // the second left with its client
 }
 
 TEST_F(SimConnectTest, DataByTypeAnswersEveryObjectOfTheTypeWithinTheRadius) {

@@ -1,0 +1,204 @@
+#include "liveries/addon_discovery.h"
+
+#include <initializer_list>
+#include <string_view>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/installation.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/sim_config_lines.h"
+#include "core/text.h"
+#include "core/text_file.h"
+#include "core/windows_paths.h"
+#include "liveries/aircraft_cfg.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Words = std::initializer_list<std::string_view>;
+
+// The section rule of both .cfg files: a header line starts a section (the header itself is not kept), the
+// other lines of a section are kept unless they hold a dropped word, and a section with an active line hands
+// every kept line to the path rule when it closes.
+template <class PathRule>
+void lf_applySectionRule(const std::vector<std::string>& lines, Words headers, Words dropped,
+                         PathRule pathRule) {
+    bool inSection = false;
+    std::vector<std::string_view> kept;
+    const auto close = [&]() {
+        bool active = false;
+        for (const std::string_view line : kept) {
+            gf_isActiveLine(active, line);
+        }
+        if (active) {
+            for (const std::string_view line : kept) {
+                pathRule(line);
+            }
+        }
+        kept.clear();
+    };
+    for (const std::string& line : lines) {
+        if (gf_containsAnyOf(line, headers)) {
+            close();
+            inSection = true;
+        } else if (inSection && !gf_containsAnyOf(line, dropped)) {
+            kept.push_back(line);
+        }
+    }
+    if (inSection) {
+        close();
+    }
+}
+
+// The text after the first "=" of a line; none without one.
+std::optional<std::string_view> lf_afterEquals(std::string_view line) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return line.substr(equals + 1);
+}
+
+// The entry at a fixed path as Windows would find it; a failed look-up (not a missing file) throws.
+fs::path lf_lookUp(const fs::path& path) {
+    std::error_code ec;
+    fs::path found = gf_findEntry(path, ec);
+    if (ec) {
+        throw fs::filesystem_error("exists", path, ec);
+    }
+    return found;
+}
+
+// The lines of a configuration file that was found; only a regular file is opened. False, with
+// "<path> not found!" logged, when there is no such file or it cannot be read.
+bool lf_readConfigLines(const fs::path& found, const fs::path& shown, std::vector<std::string>& lines) {
+    std::error_code ec;
+    if (found.empty() || !fs::is_regular_file(found, ec)) {
+        gf_writeLogString(shown.string() + " not found!");
+        return false;
+    }
+    lines.reserve(lf_lineReserve(fs::file_size(found), 256));
+    if (!gf_readExtTextFileToStringVector(found, lines)) {
+        gf_writeLogString(shown.string() + " not found!");
+        return false;
+    }
+    return true;
+}
+
+void lf_exploreAddOnXml(const std::string& packageFolder, std::vector<std::string>& folders) {
+    const fs::path path = gf_localPath(gf_joinWindowsPath(packageFolder, "add-on.xml"));
+    const fs::path found = lf_lookUp(path);
+    if (found.empty()) {
+        return;
+    }
+    gf_writeLogString(fmt::format("   exploring {}", found.string()));
+    std::vector<std::string> lines;
+    if (lf_readConfigLines(found, found, lines)) {
+        lf_addOnXmlFolders(lines, folders);
+    }
+}
+
+}  // namespace
+
+fs::path lf_addOnsCfgPath() {
+    return gf_appDataFolder() / "Lockheed Martin" / ("Prepar3D v" + gf_p3dMajorVersion()) / "add-ons.cfg";
+}
+
+fs::path lf_simObjectsCfgPath() {
+    return gf_localPath("C:\\ProgramData\\Lockheed Martin\\Prepar3D v" + gf_p3dMajorVersion() +
+                        "\\simobjects.cfg");
+}
+
+std::vector<std::string> lf_packageFolders(const std::vector<std::string>& lines) {
+    std::vector<std::string> packages;
+    lf_applySectionRule(lines, {"Package", "PACKAGE"}, {"Required", "REQUIRED"},
+                        [&packages](std::string_view line) {
+                            if (!gf_containsAnyOf(line, {"Path", "PATH", "path"})) {
+                                return;
+                            }
+                            if (const std::optional<std::string_view> value = lf_afterEquals(line)) {
+                                gf_writeLogString(fmt::format("path found:{}", *value));
+                                packages.push_back(gf_trim(*value));
+                            }
+                        });
+    return packages;
+}
+
+void lf_addOnXmlFolders(const std::vector<std::string>& lines, std::vector<std::string>& folders) {
+    bool pending = false;
+    for (const std::string& line : lines) {
+        if (pending) {
+            pending = false;
+            const std::string path = gf_pathFromXmlLine(line);
+            if (!path.empty() && !gf_containsAnyOf(path, {"Lights Reborn", "Aerosoft Geneva Professional"})) {
+                gf_writeLogString(fmt::format("      Simobjects found:{}", path));
+                folders.push_back(path);
+            }
+        } else if (gf_containsAnyOf(line, {"SimObjects", "SIMOBJECTS", "Simobjects", "simobjects"})) {
+            pending = true;
+        }
+    }
+}
+
+void lf_simObjectsFolders(const std::vector<std::string>& lines, std::vector<std::string>& folders) {
+    const std::string installFolder = SIM_INSTALL_PATH.value();
+    lf_applySectionRule(lines, {"Entry", "ENTRY"}, {"Title", "Required"}, [&](std::string_view line) {
+        if (!gf_containsAnyOf(line, {"Path", "PATH", "path"})) {
+            return;
+        }
+        const std::optional<std::string_view> value = lf_afterEquals(line);
+        if (line.find("SimObjects") == std::string_view::npos) {
+            if (value) {
+                folders.push_back(gf_trim(*value));
+            }
+            return;
+        }
+        if (gf_containsAnyOf(line, {"Airplanes", "Avatars", "Rotorcraft", "GroundVehicles", "Boats",
+                                    "Animals", "Misc", "Submersible", "Weapons", "Countermeasures"})) {
+            return;  // the simulator's own object folders
+        }
+        if (value) {
+            folders.push_back(gf_joinWindowsPath(installFolder, gf_trim(*value)));
+        }
+    });
+}
+
+void lf_readAddOnsCfg(std::vector<std::string>& folders) {
+    const fs::path path = lf_addOnsCfgPath();
+    const fs::path found = lf_lookUp(path);
+    const fs::path& shown = found.empty() ? path : found;
+    gf_writeLogString(fmt::format("\nReading {} for AI add-on packages...", shown.string()));
+    const std::size_t before = folders.size();
+    std::vector<std::string> lines;
+    // A missing add-ons.cfg only costs its packages: simobjects.cfg may still name folders.
+    if (lf_readConfigLines(found, shown, lines)) {
+        for (const std::string& package : lf_packageFolders(lines)) {
+            lf_exploreAddOnXml(package, folders);
+        }
+    }
+    const std::size_t gained = folders.size() - before;
+    gf_writeLogString(fmt::format("{} AI add-on package{} found", gained, gained == 1 ? "" : "s"));
+}
+
+void lf_readSimObjectsCfg(std::vector<std::string>& folders) {
+    const fs::path path = lf_simObjectsCfgPath();
+    const fs::path found = lf_lookUp(path);
+    if (found.empty()) {
+        return;
+    }
+    gf_writeLogString(fmt::format("\nReading {} for AI add-on packages...", found.string()));
+    const std::size_t before = folders.size();
+    std::vector<std::string> lines;
+    if (lf_readConfigLines(found, found, lines)) {
+        lf_simObjectsFolders(lines, folders);
+    }
+    gf_writeLogString(fmt::format("{} AI add-on packages found", folders.size() - before));
+}
+
+}  // namespace orv
