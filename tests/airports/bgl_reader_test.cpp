@@ -38,6 +38,7 @@ using BglReader = AirportsTest;
 struct ReadAirport {
     std::string icao;
     bool longForm = false;
+    BglRecord record;
     AirportFile file;
     AirportReading reading;
 };
@@ -49,6 +50,7 @@ std::vector<ReadAirport> lf_readAll(const BglStream& image) {
         ReadAirport& read = airports.emplace_back();
         read.icao = icao;
         read.longForm = longForm;
+        read.record = record;
         read.file.ident = icao;
         lf_readAirportContent(image, record, longForm, "test.bgl", read.file, read.reading);
     });
@@ -120,6 +122,11 @@ TEST_P(KtstAirport, ReadsWhatTheSourceSays) {
     EXPECT_TRUE(read.longForm);
     EXPECT_EQ(read.file.airport_name, airport.attribute("name").as_string());
     EXPECT_EQ(read.file.altitude, std::lround(airport.attribute("alt").as_double() / 0.3048));
+    // The reader keeps no airport position, but the record's position words decode as the stands' do.
+    const GeoPosition position =
+        lf_bglPosition(image->u32(read.record.offset + 12), image->u32(read.record.offset + 16));
+    EXPECT_NEAR(position.latitude, airport.attribute("lat").as_double(), 1e-6);
+    EXPECT_NEAR(position.longitude, airport.attribute("lon").as_double(), 1e-6);
 
     // Helipads first, then the parking positions in file order.
     ASSERT_EQ(read.file.stands.size(), 3U);
@@ -253,6 +260,17 @@ TEST_F(BglReader, NameRunningPastTheEndGivesWhatIsThere) {
     std::string bytes(240, 'x');
     bytes.replace(220, 6, bgl::u16(0x19) + bgl::i32(51));
     EXPECT_EQ(lf_decodeAirportNAME(BglStream(bytes), {220, 0x19, 51}), std::string(14, 'x'));
+    EXPECT_TRUE(logHas("lf_decodeAirportNAMEEXCEPTION"));
+}
+
+TEST_F(BglReader, NameOfAFileOfTenWordsOrFewerIsOutOfRange) {
+    // A name of 45 characters needs (45 - 2) / 4 = 10 words before the check lets it be read at all.
+    const std::string text = "Kloten Airport Zurich Switzerland Europe";
+    const std::string name = bgl::u16(0x19) + bgl::i32(51) + text;
+    EXPECT_EQ(lf_decodeAirportNAME(BglStream(name.substr(0, 40)), {0, 0x19, 51}), "");
+    EXPECT_TRUE(logHas("! o3: 0 of d out of range nrDWORDS: 10"));
+    EXPECT_FALSE(logHas("lf_decodeAirportNAMEEXCEPTION"));
+    EXPECT_EQ(lf_decodeAirportNAME(BglStream(name.substr(0, 44)), {0, 0x19, 51}), text.substr(0, 38));
     EXPECT_TRUE(logHas("lf_decodeAirportNAMEEXCEPTION"));
 }
 
@@ -483,6 +501,13 @@ std::string lf_withCount(std::uint32_t count) {
     return bytes;
 }
 
+// Fifty-nine sections of another type, then the airport section.
+std::string lf_manySections() {
+    std::vector<bgl::Section> sections(59, bgl::section("", 0x25));
+    sections.push_back(bgl::section(lf_oneAirport()));
+    return bgl::file(sections);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuickTest,
     ::testing::Values(
@@ -496,7 +521,10 @@ INSTANTIATE_TEST_SUITE_P(
         QuickTestCase{"CountWrapsAround", lf_withCount(0xFFFFFFFFU), false},
         QuickTestCase{"TableEndsAtTheEnd", bgl::file({bgl::section("")}).substr(0, 76), false},
         QuickTestCase{"ShorterThanTheHeader", bgl::airportFile(lf_oneAirport()).substr(0, 55), false},
-        QuickTestCase{"FourteenBytes", std::string(14, '\3'), false}, QuickTestCase{"Empty", "", false}),
+        QuickTestCase{"FourteenBytes", std::string(14, '\3'), false}, QuickTestCase{"Empty", "", false},
+        // A table longer than the first read of the file.
+        QuickTestCase{"SixtiethSection", lf_manySections(), true},
+        QuickTestCase{"SixtiethSectionCut", lf_manySections().substr(0, 56 + 60 * 20), false}),
     CaseName{});
 
 TEST_F(BglReader, MissingFileHasNoAirportSection) {
@@ -560,6 +588,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"OtherHeaderSize", lf_withHeaderSize(0x39), {}},
                       LayoutCase{"TablePastTheEnd", lf_withCount(1000), {}},
                       LayoutCase{"RecordsBeyondTheEnd", lf_withOffsets({}, 100000), {}},
+                      // The subsection header lies at byte 76 and the records at byte 92.
+                      LayoutCase{"OffsetsInsideTheirWord", lf_withOffsets(79, {}), {"KTST"}},
+                      LayoutCase{"RecordsOffsetInsideItsWord", lf_withOffsets({}, 95), {"KTST"}},
                       LayoutCase{"ZeroSizeRecord",
                                  bgl::airportFile(lf_oneAirport("LSZH") + bgl::record(0x99, "xx", 0) +
                                                   lf_oneAirport("LSGG")),
@@ -581,11 +612,16 @@ TEST_F(BglReader, SubRecordOfNoSizeEndsItsAirport) {
     EXPECT_THAT(lf_ids(file), ElementsAre("helipad1"));
 }
 
-TEST_F(BglReader, AirportRecordShorterThanItsHeaderHasNoSubRecords) {
-    bgl::Airport airport = bgl::airport(bgl::parkingList(true, {bgl::parking(1)}));
-    airport.size = 40;
-    const AirportFile file = lf_readOne(airport);
-    EXPECT_THAT(lf_ids(file), IsEmpty());
+TEST_F(BglReader, SubRecordsEndWithTheRecordsLastWholeWord) {
+    // The long form's sub-records start at byte 60: a record of 62 or 63 bytes has 15 words and no room
+    // for them, one of 64 bytes holds the start of its parking list.
+    const std::vector<std::pair<std::int32_t, std::vector<std::string>>> cases = {
+        {40, {}}, {62, {}}, {63, {}}, {64, {"g1"}}};
+    for (const auto& [size, ids] : cases) {
+        bgl::Airport airport = bgl::airport(bgl::parkingList(true, {bgl::parking(1)}));
+        airport.size = size;
+        EXPECT_EQ(lf_ids(lf_readOne(airport)), ids) << size;
+    }
 }
 
 std::string lf_damaged(const std::string& what) {

@@ -46,7 +46,8 @@ void lf_readAirportContent(const BglStream& image, const BglRecord& record, bool
     file.altitude = lf_altitudeFeet(image.i32(record.offset + kAltitudeOffset));
     reading = AirportReading{};
     const std::size_t first = record.offset + (isLongForm ? kLongSubRecordsOffset : kSubRecordsOffset);
-    const std::size_t end = record.offset + static_cast<std::size_t>(std::max(record.size, 0));
+    // The record's size counts in whole words, as the walk steps over it.
+    const std::size_t end = record.offset + static_cast<std::size_t>(std::max(record.size / 4, 0)) * 4;
     const std::uint16_t parkingList = isLongForm ? kBglParkingListLong : kBglParkingList;
     lf_walkRecords(image, first, end, [&](const BglRecord& sub) {
         if (sub.id == kBglNameRecord) {

@@ -26,8 +26,8 @@ void lf_forEachAirportRecord(
     const std::function<void(const BglRecord& record, bool isLongForm, const std::string& icao)>& visit);
 
 // Altitude, name and stands of the record (helipads in the order met, then the first parking list; nothing
-// after that list is read). `reading` starts afresh. std::out_of_range when a sub-record runs past the end of
-// the image.
+// after that list is read). The sub-records run to the end of the record's whole words. `reading` starts
+// afresh. std::out_of_range when a sub-record runs past the end of the image.
 void lf_readAirportContent(const BglStream& image, const BglRecord& record, bool isLongForm,
                            const std::string& bglPath, AirportFile& file, AirportReading& reading);
 

@@ -20,6 +20,11 @@ std::uint32_t lf_word(const unsigned char* bytes) {
            (static_cast<std::uint32_t>(bytes[2]) << 16U) | (static_cast<std::uint32_t>(bytes[3]) << 24U);
 }
 
+// The start of the word that holds the byte at `offset`.
+std::size_t lf_wordStart(std::uint32_t offset) {
+    return offset & ~std::size_t{3};
+}
+
 // The section table of `count` entries fits before the end of a file of `fileSize` bytes.
 bool lf_tableFits(std::uint64_t count, std::uint64_t fileSize) {
     return count != 0 && kBglHeaderBytes + kBglSectionEntryBytes * count < fileSize;
@@ -93,8 +98,9 @@ std::vector<std::size_t> lf_airportRecordStarts(const BglStream& image) {
             (image.u32(entry + kSectionFlagsOffset) & kBglSkippedSectionFlag) != 0) {
             continue;
         }
-        const std::size_t subsection = image.u32(entry + kSectionSubsectionOffset);
-        starts.push_back(image.u32(subsection + kSubsectionRecordsOffset));
+        // Both offsets address whole words: records start on word boundaries.
+        const std::size_t subsection = lf_wordStart(image.u32(entry + kSectionSubsectionOffset));
+        starts.push_back(lf_wordStart(image.u32(subsection + kSubsectionRecordsOffset)));
     }
     return starts;
 }

@@ -35,9 +35,10 @@ bool lf_hasAirportSection(const std::filesystem::path& bglPath);
 bool lf_hasAirportSection(const BglStream& image);
 
 // The byte offsets at which the records of the file's airport sections begin (the first subsection of each
-// airport section whose flags lack 0x10000), in table order. None for an image that is no scenery file: a
-// header size word other than 0x38, fewer than 15 words, or a section table that runs past the end. A
-// subsection header past the end throws std::out_of_range.
+// airport section whose flags lack 0x10000), in table order; an offset inside a word counts from the start of
+// that word. None for an image that is no scenery file: a header size word other than 0x38, fewer than 15
+// words, or a section table that runs past the end. A subsection header past the end throws
+// std::out_of_range.
 std::vector<std::size_t> lf_airportRecordStarts(const BglStream& image);
 
 // Visits the records from `start` while they begin before `end`, each after the one before by its size in

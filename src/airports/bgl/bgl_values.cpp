@@ -11,7 +11,8 @@ namespace {
 
 constexpr double kLongitudePerUnit = 4.470348358154297e-07;
 constexpr double kLatitudePerUnit = 3.3527612686157227e-07;
-constexpr double kFeetPerMillimetre = 3.2808399 / 1000.0;
+constexpr double kFeetPerMetre = 3.2808399;
+constexpr double kMillimetresPerMetre = 1000.0;
 constexpr std::int64_t kLowestFeet = -20;
 constexpr std::int64_t kHighestFeet = 10000;
 constexpr std::uint32_t kIdentifierBase = 38;
@@ -40,7 +41,8 @@ double lf_standHeading(float degrees) {
 }
 
 std::int32_t lf_altitudeFeet(std::int32_t millimetres) {
-    const auto feet = static_cast<std::int64_t>(std::llround(millimetres * kFeetPerMillimetre));
+    const auto feet =
+        static_cast<std::int64_t>(std::llround(millimetres * kFeetPerMetre / kMillimetresPerMetre));
     return feet < kLowestFeet || feet > kHighestFeet ? 0 : static_cast<std::int32_t>(feet);
 }
 
