@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "core/shell.h"
 #include "core/text_file.h"
+#include "core/windows_paths.h"
 
 namespace orv {
 
@@ -103,13 +104,12 @@ void gf_scanAirports() {
 }
 
 void lf_foldersFromParameters(std::vector<std::string>& folders) {
-    const std::string stock = g_stockSceneryPath.string();
     for (const StringParameter* parameter : kFolderParameters) {
         std::string value = parameter->value();
         if (value.empty()) {
             continue;
         }
-        if (!stock.empty() && value.find(stock) != std::string::npos) {
+        if (lf_isInStockScenery(value)) {
             throw UserErrorException(
                 42, fmt::format("parameter {} points to stock airports instead of add-on airports!",
                                 parameter->name()));
@@ -122,14 +122,20 @@ void lf_scanOneFolder(const std::string& folder) {
     if (folder.empty()) {
         return;
     }
-    const fs::path path = gf_sceneryFolderPath(folder);
-    if (!fs::exists(path)) {
+    // The folder as Windows would find it: through the drive map, whatever the letter case of its names.
+    const fs::path path = gf_localPath(folder);
+    std::error_code ec;
+    const fs::path found = gf_findEntry(path, ec);
+    if (ec) {
+        throw fs::filesystem_error("status", path, ec);
+    }
+    if (found.empty()) {
         gf_showStatus(folder + " does not exist, skipped!", true);
         return;
     }
-    if (fs::is_directory(path)) {
-        if (!lf_isInStockScenery(path.string())) {
-            lf_scanFolderForAirports(path);
+    if (fs::is_directory(found)) {
+        if (!lf_isInStockScenery(found.string())) {
+            lf_scanFolderForAirports(found);
         }
         return;
     }
@@ -149,9 +155,6 @@ bool lf_scanAirportFolders(const std::vector<std::string>& folders) {
         g_scanLogLines.reserve(kScanLogRoom);
     }
     for (const std::string& folder : folders) {
-        if (g_exiting.load() || g_finalExit.load()) {
-            break;
-        }
         lf_scanOneFolder(folder);
     }
     // Every task has ended here, so the lines are read without the lock.

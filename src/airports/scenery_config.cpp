@@ -9,8 +9,10 @@
 #include "core/installation.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/sim_config_lines.h"
 #include "core/text.h"
 #include "core/text_file.h"
+#include "core/windows_paths.h"
 
 namespace orv {
 
@@ -27,19 +29,12 @@ constexpr std::array<std::string_view, 45> kStockMarkers = {
     "\\1000",   "\\1006",   "\\1007",   "\\1100",  "\\1102", "\\1107", "\\AFRI", "\\ASIA",   "\\AUST",
     "\\EURE",   "\\EURW",   "\\NAMC",   "\\NAME",  "\\NAMW", "\\OCEN", "\\SAME", "\\Global", "\\Bathymetry"};
 
-fs::path g_programDataForTests;
-
-bool lf_holdsAny(std::string_view line, std::initializer_list<std::string_view> words) {
-    return std::any_of(words.begin(), words.end(),
-                       [line](std::string_view word) { return line.find(word) != std::string_view::npos; });
-}
-
 bool lf_isAreaHeader(std::string_view line) {
-    return lf_holdsAny(line, {"Area", "AREA", "area"});
+    return gf_containsAnyOf(line, {"Area", "AREA", "area"});
 }
 
 bool lf_isDroppedFromBlock(std::string_view line) {
-    return lf_holdsAny(line, {"Required", "REQUIRED", "Title", "TITLE", "Layer", "LAYER"});
+    return gf_containsAnyOf(line, {"Required", "REQUIRED", "Title", "TITLE", "Layer", "LAYER"});
 }
 
 // The lines of a configuration file, or none (and the " not found!" line) when it cannot be read.
@@ -61,43 +56,17 @@ void lf_logFound(std::size_t found) {
 
 }  // namespace
 
-void gf_isActiveLine(bool& active, std::string_view line) {
-    if (lf_holdsAny(line, {"Active", "ACTIVE", "active"}) && lf_holdsAny(line, {"True", "TRUE", "true"})) {
-        active = true;
-    }
-}
-
-fs::path gf_programDataFolder() {
-    if (!g_programDataForTests.empty()) {
-        return g_programDataForTests;
-    }
-#ifdef _WIN32
-    return "C:\\ProgramData";
-#else
-    return gf_appDataFolder() / "ProgramData";
-#endif
-}
-
-void gf_setProgramDataFolderForTests(fs::path folder) {
-    g_programDataForTests = std::move(folder);
-}
-
-fs::path lf_sceneryConfigFolder() {
-    return gf_programDataFolder() / "Lockheed Martin" / ("Prepar3D v" + gf_p3dMajorVersion());
-}
-
-fs::path gf_sceneryFolderPath(const std::string& folder) {
-#ifdef _WIN32
-    return fs::path(folder);
-#else
-    std::string native = folder;
-    std::replace(native.begin(), native.end(), '\\', '/');
-    return fs::path(native);
-#endif
+fs::path lf_sceneryConfigFile(std::string_view name) {
+    const fs::path path = gf_localPath("C:\\ProgramData\\Lockheed Martin\\Prepar3D v" + gf_p3dMajorVersion() +
+                                       "\\" + std::string(name));
+    // Windows finds the file whatever the letter case of its names.
+    std::error_code ec;
+    const fs::path found = gf_findEntry(path, ec);
+    return found.empty() ? path : found;
 }
 
 void lf_readSceneryCfg(std::vector<std::string>& folders) {
-    const fs::path path = lf_sceneryConfigFolder() / "scenery.cfg";
+    const fs::path path = lf_sceneryConfigFile("scenery.cfg");
     gf_writeLogString(fmt::format("\nReading: {} for airport add-ons ...", path.string()));
     const std::size_t before = folders.size();
     std::vector<std::string> lines;
@@ -145,7 +114,7 @@ void lf_takeActiveAreaPaths(const std::vector<std::string>& block, const std::st
 
 void lf_takeLocalPath(const std::string& line, const std::string& installFolder,
                       std::vector<std::string>& folders) {
-    if (!lf_holdsAny(line, {"Local", "LOCAL", "local"}) || lf_isStockSceneryFolder(line)) {
+    if (!gf_containsAnyOf(line, {"Local", "LOCAL", "local"}) || lf_isStockSceneryFolder(line)) {
         return;
     }
     const std::size_t equals = line.find('=');
@@ -154,7 +123,7 @@ void lf_takeLocalPath(const std::string& line, const std::string& installFolder,
     }
     std::string value = gf_trim(std::string_view(line).substr(equals + 1));
     if (value.find(":\\") == std::string::npos) {
-        value = (fs::path(installFolder) / value).string();
+        value = gf_joinWindowsPath(installFolder, value);
     }
     if (lf_isInStockScenery(value)) {
         return;
@@ -164,7 +133,7 @@ void lf_takeLocalPath(const std::string& line, const std::string& installFolder,
 }
 
 void lf_readSceneryAddonsXml(std::vector<std::string>& folders) {
-    const fs::path path = lf_sceneryConfigFolder() / "scenery_add-ons.xml";
+    const fs::path path = lf_sceneryConfigFile("scenery_add-ons.xml");
     gf_writeLogString(fmt::format("\nReading {} for add-on airport ...", path.string()));
     const std::size_t before = folders.size();
     std::vector<std::string> lines;
@@ -193,7 +162,11 @@ bool lf_isStockSceneryFolder(std::string_view line) {
 
 bool lf_isInStockScenery(std::string_view path) {
     const std::string stock = g_stockSceneryPath.string();
-    return !stock.empty() && path.find(stock) != std::string_view::npos;
+    if (stock.empty()) {
+        return false;
+    }
+    return path.find(stock) != std::string_view::npos ||
+           gf_localPath(path).string().find(stock) != std::string::npos;
 }
 
 }  // namespace orv

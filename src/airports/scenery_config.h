@@ -2,7 +2,7 @@
 // The simulator's scenery configuration as the automatic airports scan reads it: the scenery library
 // scenery.cfg (active areas with a local path) and the add-on list scenery_add-ons.xml (every <Path>), both
 // in the simulator's machine-wide configuration folder; the tests that keep the stock scenery out of the
-// scan; and the line test shared with the readers of the livery scan.
+// scan. The line tests are those of core/sim_config_lines.h, shared with the livery scan.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,20 +10,10 @@
 
 namespace orv {
 
-// Sets `active` when the line holds "Active", "ACTIVE" or "active" and also "True", "TRUE" or "true"; never
-// clears it.
-void gf_isActiveLine(bool& active, std::string_view line);
-
-// The folder of the machine's shared program data ("C:\ProgramData" on Windows). On Linux its stand-in is
-// the folder "ProgramData" in the user's application-data folder, unless a test sets another.
-std::filesystem::path gf_programDataFolder();
-void gf_setProgramDataFolderForTests(std::filesystem::path folder);  // empty: the default again
-// <program data>/Lockheed Martin/Prepar3D v<major>. UserErrorException 77 when the major version is unknown.
-std::filesystem::path lf_sceneryConfigFolder();
-
-// A folder text of a configuration file or a setting as a file-system path. Windows paths use "\"; on Linux
-// it stands for "/".
-std::filesystem::path gf_sceneryFolderPath(const std::string& folder);
+// The configuration file of that name in the simulator's machine-wide configuration folder,
+// "C:\ProgramData\Lockheed Martin\Prepar3D v<major>", as a path of this machine (core/windows_paths.h).
+// UserErrorException 77 when the major version is unknown.
+std::filesystem::path lf_sceneryConfigFile(std::string_view name);
 
 // Appends the local paths of the active areas of scenery.cfg (relative ones below SIM_INSTALL_PATH) that
 // are no stock scenery.
@@ -43,7 +33,8 @@ void lf_collectAreaBlock(const std::string& line, AreaBlockState& state, const s
 void lf_takeActiveAreaPaths(const std::vector<std::string>& block, const std::string& installFolder,
                             std::vector<std::string>& folders);
 // A "Local" line (any of Local, LOCAL, local) without a stock region marker: its value after the first "=",
-// joined below the install folder unless it holds a drive (":\"), unless it lies in the stock scenery.
+// joined below the install folder as Windows joins paths unless it holds a drive (":\"), unless it lies in
+// the stock scenery.
 void lf_takeLocalPath(const std::string& line, const std::string& installFolder,
                       std::vector<std::string>& folders);
 // The <Path> of a scenery_add-ons.xml line, as it stands.
@@ -51,7 +42,8 @@ void lf_collectAddonPath(const std::string& line, std::vector<std::string>& fold
 
 // The line holds one of the 45 markers of the stock region folders ("\Cities", "\World", "\0106", ...).
 bool lf_isStockSceneryFolder(std::string_view line);
-// The path contains the stock scenery folder (g_stockSceneryPath); false while that is not set.
+// The path contains the stock scenery folder (g_stockSceneryPath), as it stands or as the path of this
+// machine that it names (a Windows path through the drive map); false while that folder is not set.
 bool lf_isInStockScenery(std::string_view path);
 
 }  // namespace orv

@@ -18,11 +18,13 @@
 #include "airports/scan_workers.h"
 #include "airports/scenery_config.h"
 #include "airports_fixture.h"
+#include "core/day_slot.h"
 #include "core/errors.h"
 #include "core/installation.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "core/shell.h"
+#include "core/windows_paths.h"
 #include "support/bgl_builder.h"
 #include "support/case_name.h"
 #include "support/scenery_tree.h"
@@ -55,7 +57,11 @@ class AirportsScan : public AirportsTest {
         m_install = m_root / "Prepar3D v5";
         SIM_INSTALL_PATH.set(m_install.string());
         g_stockSceneryPath = m_install / "Scenery";
-        gf_setProgramDataFolderForTests(m_root / "ProgramData");
+        // Drive C is m_root, the folder above the installation; drive D the folder "D" in it.
+        gf_setDriveMapPathForTests(m_dir.path() / "drives.txt");
+        writeFile(m_dir.path() / "drives.txt", "D=" + (m_root / "D").string() + "\n");
+        // Generated files carry the date.
+        gf_setClockSourceForTests([] { return std::time_t{1'767'225'600}; });
         m_config = m_root / "ProgramData" / "Lockheed Martin" / "Prepar3D v5";
         fs::create_directories(m_config);
         fs::create_directories(g_outputInfoFolder);
@@ -68,7 +74,8 @@ class AirportsScan : public AirportsTest {
     void TearDown() override {
         g_maxWorkers = 1;
         g_runningWorkers = 0;
-        gf_setProgramDataFolderForTests({});
+        gf_setDriveMapPathForTests(std::nullopt);
+        gf_setClockSourceForTests({});
         g_stockSceneryPath.clear();
         AirportsTest::TearDown();
     }
@@ -105,7 +112,7 @@ class AirportsScan : public AirportsTest {
             fmt::format(
                 "<SceneryAddons>\n<Entry>\n<Path>{}</Path>\n</Entry>\n<Entry>\n<Path>{}</Path>\n</Entry>\n"
                 "</SceneryAddons>\n",
-                flyTampa.string(), unknown.string()));
+                "D:\\fly tampa\\EDDF", unknown.string()));
         serveSite("archive/stock/EHAM.xml", kSuitable);
         serveSite("archive/stock/EDDF.xml", kSuitable);
         m_broken = unknown / "LFPG/BROKEN.bgl";
@@ -177,6 +184,8 @@ TEST_F(AirportsScan, AutomaticScanOfTheTreeGivesTheSameFilesWithOneAndWithEightW
     EXPECT_THAT(one.scanLog,
                 IsSupersetOf(std::vector<std::string>{
                     "Scanning for addon airports in " + (m_install / "Addon Scenery/ORBX/EGLL").string(),
+                    // Named D:\fly tampa\EDDF in the add-on list.
+                    "Scanning for addon airports in " + (m_root / "D/Fly Tampa/EDDF").string(),
                     "simaddon airport EGLL linked to archive/simaddon/EGLL.xml",
                     "EHAM does not exist as simaddon", "Generated EHAM.xml: 6 positions, of which 2 helipads",
                     "thirdparty airport EDDF linked to archive/thirdparty/Fly%20Tampa/EDDF.xml",
@@ -233,7 +242,12 @@ TEST_F(AirportsScan, AutomaticScanWithoutConfiguredFoldersStillClearsTheOutputs)
     fs::create_directories(g_tbloFolder);
     writeFile(g_tbloFolder / "OLD3.xml", "old");
     writeFile(g_airportsScanLogPath, "old\n");
+    g_mainWindow.simaddonScanComplete.store(false);
+    g_tbloCount.store(5);
     gf_scanAirports();
+    EXPECT_TRUE(g_mainWindow.simaddonScanComplete.load());
+    EXPECT_EQ(m_shell.repaints(PanelStrip::connection), 1);
+    EXPECT_EQ(g_tbloCount.load(), 0);
     EXPECT_THAT(entryNames(g_myOrbxFolder), IsEmpty());
     EXPECT_THAT(entryNames(g_myThirdpartyFolder), IsEmpty());
     EXPECT_FALSE(fs::exists(g_tbloFolder));
@@ -244,6 +258,8 @@ TEST_F(AirportsScan, AutomaticScanWithoutConfiguredFoldersStillClearsTheOutputs)
     EXPECT_TRUE(logHas("-------------------------- airports scan ends    ----------------------------"));
     EXPECT_FALSE(SCAN_AIRPORTS.value());
     EXPECT_THAT(m_controls.calls(), Contains(fmt::format("check {} 0", SCAN_AIRPORTS.controlId())));
+    EXPECT_EQ(m_shell.repaints(PanelStrip::controls), 1);
+    EXPECT_THAT(readFile(g_parametersXmlPath), HasSubstr(R"(name="SCAN_AIRPORTS" value="false")"));
 }
 
 class ManualScan : public AirportsScan {
@@ -375,6 +391,7 @@ TEST_P(Tblo, HoldsTheGeneratedFilesSuitableForOfflineLearning) {
     for (const std::string& icao : GetParam().suitable) {
         serveSite("archive/stock/" + icao + ".xml", kSuitable);
     }
+    g_mainWindow.simaddonScanComplete.store(false);
     gf_scanAirports();
     if (GetParam().tblo.empty()) {
         EXPECT_FALSE(fs::exists(g_tbloFolder));
@@ -388,7 +405,9 @@ TEST_P(Tblo, HoldsTheGeneratedFilesSuitableForOfflineLearning) {
     // The generated files stay: neither has a link file.
     EXPECT_THAT(entryNames(g_myOrbxFolder), ElementsAre("EHAM.xml"));
     EXPECT_THAT(entryNames(g_myThirdpartyFolder), ElementsAre("LFPG.xml"));
+    // Cleared while my_ORBX is looked at, set when that step is done.
     EXPECT_TRUE(g_mainWindow.simaddonScanComplete.load());
+    EXPECT_EQ(m_shell.repaints(PanelStrip::connection), 2);
 }
 
 const std::string kZip = "===> zip folder \"TBLO\", and mail to \"support@velmora-p3d.example\" please!";

@@ -11,7 +11,9 @@
 #include "airports_fixture.h"
 #include "core/installation.h"
 #include "core/settings.h"
+#include "core/sim_config_lines.h"
 #include "core/text_file.h"
+#include "core/windows_paths.h"
 #include "support/case_name.h"
 
 namespace orv::test {
@@ -28,12 +30,13 @@ class SceneryConfig : public AirportsTest {
         m_install = (m_dir.path() / "P3D v5").string();
         SIM_INSTALL_PATH.set(m_install);
         g_stockSceneryPath = fs::path(m_install) / "Scenery";
-        gf_setProgramDataFolderForTests(m_dir.path() / "ProgramData");
+        // Drive C is the folder above the installation while the drive map names no folder for it.
+        gf_setDriveMapPathForTests(m_dir.path() / "drives.txt");
         m_config = m_dir.path() / "ProgramData" / "Lockheed Martin" / "Prepar3D v5";
         fs::create_directories(m_config);
     }
     void TearDown() override {
-        gf_setProgramDataFolderForTests({});
+        gf_setDriveMapPathForTests(std::nullopt);
         g_stockSceneryPath.clear();
         AirportsTest::TearDown();
     }
@@ -205,10 +208,16 @@ TEST_F(SceneryConfig, FolderNamedInBothFilesComesTwice) {
     EXPECT_TRUE(logHas("      found:D:\\Foo"));
 }
 
-TEST_F(SceneryConfig, ConfigurationFolderFollowsTheMajorVersion) {
-    EXPECT_EQ(lf_sceneryConfigFolder(), m_config);
+TEST_F(SceneryConfig, ConfigurationFilesAreFoundAsWindowsFindsThem) {
+    EXPECT_EQ(lf_sceneryConfigFile("scenery.cfg"), m_config / "scenery.cfg");
+    // Whatever the letter case of the file's name.
+    writeFile(m_config / "SCENERY.CFG", "x");
+    EXPECT_EQ(lf_sceneryConfigFile("scenery.cfg"), m_config / "SCENERY.CFG");
+    // On the drive the drive map names for C, in the folder of the installation's major version.
+    writeFile(m_dir.path() / "drives.txt", "C=" + (m_dir.path() / "c").string() + "\n");
     SIM_INSTALL_PATH.set("/sim/Prepar3D V6");
-    EXPECT_EQ(lf_sceneryConfigFolder().filename(), "Prepar3D v6");
+    EXPECT_EQ(lf_sceneryConfigFile("scenery_add-ons.xml"),
+              m_dir.path() / "c/ProgramData/Lockheed Martin/Prepar3D v6/scenery_add-ons.xml");
 }
 
 TEST_F(SceneryConfig, StockSceneryTests) {
@@ -217,13 +226,12 @@ TEST_F(SceneryConfig, StockSceneryTests) {
     EXPECT_FALSE(lf_isStockSceneryFolder("Local=Scenery\\world"));
     EXPECT_TRUE(lf_isInStockScenery(installed("Scenery") + "/World"));
     EXPECT_FALSE(lf_isInStockScenery(installed("Addon Scenery")));
+    // A Windows path that names the stock folder through the drive map.
+    writeFile(m_dir.path() / "drives.txt", "D=" + m_dir.path().string() + "\n");
+    EXPECT_TRUE(lf_isInStockScenery("D:\\P3D v5\\Scenery\\Airports"));
+    EXPECT_FALSE(lf_isInStockScenery("D:\\P3D v5\\Addon Scenery"));
     g_stockSceneryPath.clear();
     EXPECT_FALSE(lf_isInStockScenery(installed("Scenery")));
-}
-
-TEST(SceneryFolderPath, WindowsSeparatorsBecomeTheSystemsOwn) {
-    EXPECT_EQ(gf_sceneryFolderPath("/sim/Addon Scenery\\ORBX\\EGLL"),
-              fs::path("/sim/Addon Scenery/ORBX/EGLL"));
 }
 
 }  // namespace
