@@ -1,8 +1,8 @@
 // The airports scan of one folder tree of 2,000 scenery files (200 of them airport files of 122 positions
-// each, about 200 MB in all) on a warm cache, with 1 to 15 workers, beside two floors measured in the same
-// run with the same number of threads: reading every file's bytes whole, and reading what the scan reads
-// (the header and section table of every file on the walking thread, the airport files whole on the
-// workers).
+// each, about 200 MB in all) on a warm cache, with 1 to 15 workers, beside three floors measured in the same
+// run with the same number of threads: reading every file's bytes whole, reading what the scan reads (the
+// header and section table of every file on the walking thread, the airport files whole on the workers), and
+// writing the 200 airport files the scan generates.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "airports/airport_file.h"
 #include "airports/bgl/bgl_file.h"
 #include "airports/bgl/bgl_stream.h"
 #include "airports/scan_log.h"
@@ -23,6 +24,8 @@
 #include "core/folders.h"
 #include "core/random.h"
 #include "support/scenery_tree.h"
+
+#include <fmt/format.h>
 
 namespace {
 
@@ -116,6 +119,45 @@ void BM_ReadWhatTheScanReads(benchmark::State& state) {
     lf_counters(state, tree);
 }
 
+// What the scan writes: one generated file of 122 positions per airport, into the same folder.
+void BM_WriteGeneratedFiles(benchmark::State& state) {
+    lf_tree();
+    std::vector<orv::AirportFile> airports(kAirports);
+    for (int a = 0; a < kAirports; ++a) {
+        orv::AirportFile& file = airports[static_cast<std::size_t>(a)];
+        file.ident = fmt::format("A{:03}", a);
+        file.publisher = "unknown";
+        file.BGLpath = fmt::format("scenery/AP_{:04}.bgl", a * 10);
+        for (int s = 0; s < 122; ++s) {
+            file.stands.emplace_back(fmt::format("g{}", s), std::vector<orv::StandOption>{},
+                                     47.0 + s * 0.0005, 8.0, s * 37 % 360, 20.0, false, false, false);
+        }
+    }
+    const int threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> writers;
+        for (int t = 0; t < threads; ++t) {
+            writers.emplace_back([&] {
+                for (std::size_t i = next++; i < airports.size(); i = next++) {
+                    benchmark::DoNotOptimize(orv::gf_writeApf(
+                        airports[i], orv::g_myThirdpartyFolder / (airports[i].ident + ".xml"),
+                        orv::kApfGenerated));
+                }
+            });
+        }
+        for (std::thread& writer : writers) {
+            writer.join();
+        }
+        state.PauseTiming();
+        std::error_code ignored;
+        for (const fs::directory_entry& entry : fs::directory_iterator(orv::g_myThirdpartyFolder)) {
+            fs::remove(entry.path(), ignored);
+        }
+        state.ResumeTiming();
+    }
+}
+
 void BM_ScanFolder(benchmark::State& state) {
     const BenchTree& tree = lf_tree();
     orv::g_maxWorkers = static_cast<int>(state.range(0));
@@ -154,4 +196,5 @@ void lf_threadCounts(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ReadEveryFileWhole)->Apply(lf_threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadWhatTheScanReads)->Apply(lf_threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteGeneratedFiles)->Apply(lf_threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanFolder)->Apply(lf_threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
