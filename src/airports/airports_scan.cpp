@@ -144,7 +144,8 @@ void lf_scanOneFolder(const std::string& folder) {
 
 bool lf_scanAirportFolders(const std::vector<std::string>& folders) {
     try {
-        if (fs::exists(g_airportsScanLogPath)) {
+        // A link in the way goes, not what it points to.
+        if (fs::exists(fs::symlink_status(g_airportsScanLogPath))) {
             fs::remove(g_airportsScanLogPath);
         }
     } catch (const std::exception&) {
@@ -167,7 +168,7 @@ bool lf_scanAirportFolders(const std::vector<std::string>& folders) {
     const std::vector<std::string> orbx = gf_listAirportXmlFiles(g_myOrbxFolder);
     g_mainWindow.simaddonScanComplete.store(orbx.empty());
     gf_repaintStrip(PanelStrip::connection);
-    if (fs::exists(g_tbloFolder)) {
+    if (fs::exists(fs::symlink_status(g_tbloFolder))) {
         fs::remove_all(g_tbloFolder);
     }
     if (!orbx.empty()) {

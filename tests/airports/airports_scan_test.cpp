@@ -330,11 +330,16 @@ TEST_F(ManualScan, RemovingTheOutputsNeverFollowsALink) {
     fs::create_symlink(outside / "keep.xml", g_myOrbxFolder / "LINK.xml");
     fs::create_directory_symlink(outside / "folder", g_myOrbxFolder / "folder");
     fs::create_directories(g_myOrbxFolder / "empty");
+    fs::create_directory_symlink(fs::absolute(outside / "folder"), g_tbloFolder);
+    fs::create_symlink(fs::absolute(outside / "log.txt"), g_airportsScanLogPath);  // points to nothing yet
     afolder0.set(outside.string());
     gf_scanAirports();
     EXPECT_THAT(entryNames(g_myOrbxFolder), IsEmpty());
     EXPECT_EQ(readFile(outside / "keep.xml"), "keep");
     EXPECT_EQ(readFile(outside / "folder" / "keep.txt"), "keep");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(g_tbloFolder)));
+    EXPECT_FALSE(fs::exists(outside / "log.txt"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(g_airportsScanLogPath)));
 }
 
 TEST_F(ManualScan, OutputThatCannotBeRemovedStopsTheScanBeforeAnyFolder) {
