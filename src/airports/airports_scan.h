@@ -26,6 +26,6 @@ std::vector<std::string> gf_listAirportXmlFiles(const std::filesystem::path& fol
 void gf_removeFolderFiles(const std::filesystem::path& folder);
 
 // The address of the maker's support in the request to send the TBLO folder.
-inline constexpr const char* kSupportMailAddress = "support@velmora-p3d.example";
+inline constexpr const char* kSupportMailAddress = "support@velmora-p3d.org";
 
 }  // namespace orv

@@ -415,7 +415,7 @@ TEST_P(Tblo, HoldsTheGeneratedFilesSuitableForOfflineLearning) {
     EXPECT_EQ(m_shell.repaints(PanelStrip::connection), 2);
 }
 
-const std::string kZip = "===> zip folder \"TBLO\", and mail to \"support@velmora-p3d.example\" please!";
+const std::string kZip = "===> zip folder \"TBLO\", and mail to \"support@velmora-p3d.org\" please!";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Tblo,
