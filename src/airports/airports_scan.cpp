@@ -2,7 +2,6 @@
 
 #include <array>
 #include <exception>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -123,12 +122,7 @@ void lf_scanOneFolder(const std::string& folder) {
         return;
     }
     // The folder as Windows would find it: through the drive map, whatever the letter case of its names.
-    const fs::path path = gf_localPath(folder);
-    std::error_code ec;
-    const fs::path found = gf_findEntry(path, ec);
-    if (ec) {
-        throw fs::filesystem_error("status", path, ec);
-    }
+    const fs::path found = gf_findExistingEntry(gf_localPath(folder));
     if (found.empty()) {
         gf_showStatus(folder + " does not exist, skipped!", true);
         return;

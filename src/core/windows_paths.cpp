@@ -263,17 +263,23 @@ fs::path gf_findEntry(const fs::path& path, std::error_code& ec) {
     return current;
 }
 
-namespace {
-
-fs::file_type lf_windowsType(const fs::path& path) {
+fs::path gf_findExistingEntry(const fs::path& path) {
     std::error_code ec;
-    const fs::path found = gf_findEntry(path, ec);
+    fs::path found = gf_findEntry(path, ec);
     if (ec) {
         throw fs::filesystem_error("status", path, ec);
     }
+    return found;
+}
+
+namespace {
+
+fs::file_type lf_windowsType(const fs::path& path) {
+    const fs::path found = gf_findExistingEntry(path);
     if (found.empty()) {
         return fs::file_type::not_found;
     }
+    std::error_code ec;
     const fs::file_status status = fs::status(found, ec);
     if (status.type() == fs::file_type::none) {
         throw fs::filesystem_error("status", found, ec);

@@ -55,6 +55,9 @@ void gf_setDriveMapPathForTests(std::optional<std::filesystem::path> path);
 // Links are followed. Empty when nothing is there (`ec` clear); empty with `ec` set when a look-up failed
 // for another reason (access denied, a link loop).
 [[nodiscard]] std::filesystem::path gf_findEntry(const std::filesystem::path& path, std::error_code& ec);
+// The same, empty when nothing is there; a look-up that failed for another reason throws
+// std::filesystem::filesystem_error.
+[[nodiscard]] std::filesystem::path gf_findExistingEntry(const std::filesystem::path& path);
 // Whether gf_findEntry finds a folder / a regular file; any failure but "nothing there" throws
 // std::filesystem::filesystem_error.
 [[nodiscard]] bool gf_isWindowsFolder(const std::filesystem::path& path);

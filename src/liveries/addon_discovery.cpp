@@ -65,16 +65,6 @@ std::optional<std::string_view> lf_afterEquals(std::string_view line) {
     return line.substr(equals + 1);
 }
 
-// The entry at a fixed path as Windows would find it; a failed look-up (not a missing file) throws.
-fs::path lf_lookUp(const fs::path& path) {
-    std::error_code ec;
-    fs::path found = gf_findEntry(path, ec);
-    if (ec) {
-        throw fs::filesystem_error("exists", path, ec);
-    }
-    return found;
-}
-
 // The lines of a configuration file that was found; only a regular file is opened. False, with
 // "<path> not found!" logged, when there is no such file or it cannot be read.
 bool lf_readConfigLines(const fs::path& found, const fs::path& shown, std::vector<std::string>& lines) {
@@ -93,7 +83,7 @@ bool lf_readConfigLines(const fs::path& found, const fs::path& shown, std::vecto
 
 void lf_exploreAddOnXml(const std::string& packageFolder, std::vector<std::string>& folders) {
     const fs::path path = gf_localPath(gf_joinWindowsPath(packageFolder, "add-on.xml"));
-    const fs::path found = lf_lookUp(path);
+    const fs::path found = gf_findExistingEntry(path);
     if (found.empty()) {
         return;
     }
@@ -171,7 +161,7 @@ void lf_simObjectsFolders(const std::vector<std::string>& lines, std::vector<std
 
 void lf_readAddOnsCfg(std::vector<std::string>& folders) {
     const fs::path path = lf_addOnsCfgPath();
-    const fs::path found = lf_lookUp(path);
+    const fs::path found = gf_findExistingEntry(path);
     const fs::path& shown = found.empty() ? path : found;
     gf_writeLogString(fmt::format("\nReading {} for AI add-on packages...", shown.string()));
     const std::size_t before = folders.size();
@@ -188,7 +178,7 @@ void lf_readAddOnsCfg(std::vector<std::string>& folders) {
 
 void lf_readSimObjectsCfg(std::vector<std::string>& folders) {
     const fs::path path = lf_simObjectsCfgPath();
-    const fs::path found = lf_lookUp(path);
+    const fs::path found = gf_findExistingEntry(path);
     if (found.empty()) {
         return;
     }

@@ -3,7 +3,6 @@
 #include <array>
 #include <filesystem>
 #include <optional>
-#include <system_error>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -65,12 +64,7 @@ void lf_processLiveryFolder(FolderTally& tally, const std::string& folder) {
     if (folder.empty()) {
         return;
     }
-    const fs::path path = gf_localPath(folder);
-    std::error_code ec;
-    const fs::path found = gf_findEntry(path, ec);
-    if (ec) {
-        throw fs::filesystem_error("status", path, ec);
-    }
+    const fs::path found = gf_findExistingEntry(gf_localPath(folder));
     if (found.empty()) {
         gf_writeLogString(folder + " does not exist, skipped!");
         return;
