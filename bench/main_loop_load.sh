@@ -7,7 +7,8 @@
 # its clients between frames: each set arrives before the next is sent, so that none is merged with the
 # next in the program's outgoing queue (as happens at the 60 frames of a real simulator). The count is a
 # lower bound all the same: while the simulator writes its state dump (once a second) it reads nothing, and
-# the sets sent meanwhile are merged. Once the simulator holds at least COUNT AI objects (the
+# the sets sent meanwhile are merged. An upper bound beside it: the voluntary context switches of the main
+# loop's thread, which sleeps once a cycle (a wait for a lock adds one). Once the simulator holds at least COUNT AI objects (the
 # program creates one every half second, so the fleet takes about COUNT/2 s to build), two dumps MEASURE
 # seconds apart (default 60) give each object's cycles a second; the program's resident memory is read
 # from /proc at the same time, and its peak at the end.
@@ -84,6 +85,12 @@ pids+=($!)
 
 ai_objects() { jq '[.objects[] | select(.user | not)] | length' "$1" 2>/dev/null || echo 0; }
 rss_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$program_pid/status"; }
+# Each thread's voluntary context switches, "tid count" a line: the main loop's thread sleeps once a cycle.
+switches() {
+  for task in /proc/"$program_pid"/task/*; do
+    echo "${task##*/} $(awk '$1 == "voluntary_ctxt_switches:" { print $2 }' "$task/status")"
+  done
+}
 
 echo "building the fleet of $count aircraft (about $((count / 2 + 60)) s)"
 started=$(date +%s)
@@ -102,7 +109,9 @@ done
 sleep 2
 cp "$state" "$work/first.json"
 rss_first=$(rss_kb VmRSS)
+switches >"$work/switches-first.txt"
 sleep "$measure"
+switches >"$work/switches-second.txt"
 cp "$state" "$work/second.json"
 rss_second=$(rss_kb VmRSS)
 peak=$(rss_kb VmHWM)
@@ -121,3 +130,8 @@ jq -n --slurpfile a "$work/first.json" --slurpfile b "$work/second.json" '
     " 1st percentile \(.p1 * 100 | round / 100), highest \(.highest * 100 | round / 100)"' -r
 echo "program resident memory: $((rss_first / 1024)) MB and $((rss_second / 1024)) MB at the two dumps," \
   "peak $((peak / 1024)) MB"
+# The threads that switch 50 to 200 times a second: the main loop's is the one near 100 (other waits, such as
+# for a lock, would add to its count, never take from it).
+LC_ALL=C join <(LC_ALL=C sort "$work/switches-first.txt") <(LC_ALL=C sort "$work/switches-second.txt") |
+  awk -v seconds="$measure" '{ rate = ($3 - $2) / seconds; if (rate >= 50 && rate <= 200)
+    printf "thread %s: %.2f voluntary switches a second\n", $1, rate }'
