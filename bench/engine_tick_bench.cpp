@@ -11,12 +11,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <vector>
 
+#include <unistd.h>
+
 #include <fmt/format.h>
 
+#include "core/download/download.h"
 #include "core/geodesy.h"
 #include "core/settings.h"
 #include "liveries/services.h"
@@ -110,6 +115,33 @@ std::vector<Mover> lf_traffic(std::size_t n, std::int64_t start) {
     return movers;
 }
 
+// The installed liveries: one generic A320 livery read from a livery cache, as a start-up without a rescan
+// reads it, so that every aircraft of the made-up traffic has a title to be created with.
+bool lf_installLiveries() {
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    const fs::path work = fs::temp_directory_path() / fmt::format("vlmr-engine-tick-{}", ::getpid());
+    fs::create_directories(work / "output");
+    fs::create_directories(work / "site");  // no registration-code package: none is used
+    std::ofstream(work / "output" / "LiveriesScanned.xml") << R"(<?xml version="1.0"?>
+<meta>
+	<info name="author" value="Velmora_P3D" />
+	<info name="version" value="1.0.0" />
+	<info name="date" value="Jan 1, 2025" />
+</meta>
+<liveries>
+	<liv airl="ZZZ" type="A320" title="Velmora A320 House" />
+</liveries>
+)";
+    fs::current_path(work);
+    gf_useDownloadSiteFolder(work / "site");
+    gf_liveriesScan(false);
+    gf_resetDownloadSiteForTests();
+    fs::current_path(before);
+    fs::remove_all(work);
+    return true;
+}
+
 double lf_percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
@@ -118,7 +150,9 @@ double lf_percentile(std::vector<double> values, double p) {
 
 void BM_TrafficTick(benchmark::State& state) {
     static const bool dbaseRead = (gf_readDbaseFile(VLMR_SAMPLE_DBASE_XML), true);
+    static const bool liveriesInstalled = lf_installLiveries();
     benchmark::DoNotOptimize(dbaseRead);
+    benchmark::DoNotOptimize(liveriesInstalled);
     LOG.set(false);
     RANDOM.set(false);
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -184,6 +218,10 @@ void BM_TrafficTick(benchmark::State& state) {
         state.counters["oldestAgeTicks"] = static_cast<double>(oldestAge);
         gf_installEngineSimCalls(nullptr);
         gf_resetTraffic();
+        if (inSim < n) {
+            // Fewer aircraft than asked for were measured: the figures would flatter the tick.
+            state.SkipWithError(fmt::format("only {} of {} aircraft in the simulator", inSim, n).c_str());
+        }
     }
 }
 BENCHMARK(BM_TrafficTick)
