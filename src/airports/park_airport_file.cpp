@@ -169,6 +169,7 @@ std::string gf_readApf(const std::string& location, ParkAirportInfo& info, Quali
             stand.number = ++number;
         }
         lf_setNeighbours();
+        gf_noteNewStandList();
         gf_writeLogString(fmt::format("Airport file read from \"{}\" for {}",
                                       g_parkApfHandmade ? learned : location, info.airport_name));
         g_mainWindow.parkAirportPublisher.set(info.publisher);

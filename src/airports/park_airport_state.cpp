@@ -67,6 +67,14 @@ std::optional<double> gf_parkElevationReference() {
     return value;
 }
 
+void gf_countLearningStep() {
+    const std::int32_t count = ++g_learnedUpdates;
+    if (g_mainWindow.standUpdates.load() != count) {
+        g_mainWindow.standUpdates.store(count);
+        gf_repaintStrip(PanelStrip::park);
+    }
+}
+
 void lf_resetParkAirportState() {
     g_parkAirport.clear();
     g_parkAirportLoaded = false;

@@ -94,6 +94,10 @@ extern std::atomic<bool>& g_parkParamsChanged;  // the same flag
 extern std::int32_t g_learnedUpdates;
 extern std::int32_t& g_learnedChangeCount;  // the same count
 
+// One learning step (a new or extended option, an enlarged or cargo-marked stand): counted, and shown on the
+// park strip when the strip shows another count.
+void gf_countLearningStep();
+
 // Every item above back to "no park airport" (the airports' reset).
 void lf_resetParkAirportState();
 

@@ -16,7 +16,9 @@ std::atomic<std::int32_t> g_tbloCount{0};
 
 void gf_resetAirports() {
     lf_resetParkAirportState();
+    lf_resetStaticParking();
     g_stands.clear();
+    gf_noteNewStandList();
     g_parkAirports.clear();
     lf_resetUnsafeLog();
     // No scan runs when the airports are reset, so its log needs no lock.
@@ -26,16 +28,7 @@ void gf_resetAirports() {
 
 void gf_moveParkAirportToFront(const std::string& /*code*/, const GeoPosition& /*position*/) {}
 
-std::int32_t gf_countParkedLive(bool /*updatePanel*/) {
-    return 0;
-}
-
-std::int32_t gf_countParkedStatic(bool /*updatePanel*/) {
-    return 0;
-}
-
-// ---- Until the park airports and the static parking are built, the start-up, the main loop and the exit
-// find no park airport and no static aircraft.
+// ---- Until the park airports are built, the start-up, the main loop and the exit find no park airport.
 
 // Will read the park-airport list file.
 bool lf_readMyParkAirports() {
@@ -50,20 +43,8 @@ bool gf_rereadParkAirports(bool /*apply*/, std::string& /*text*/) {
 // Will choose the park airport, load its stands and start the static parking.
 void gf_parkAirportTick(bool /*first*/) {}
 
-// Will renew the static parking.
-void gf_adjustStaticParking() {}
-
 // Will clear the park requests, remove the static aircraft and save the learned file.
 void gf_leaveParkAirport() {}
-
-// Will remove every static aircraft from the simulator.
-void gf_removeAllStatic() {}
-
-// Will remove the aircraft parked on the reserved stand.
-void gf_clearReservedStand() {}
-
-// Will remove the static twin of a live aircraft on the ground.
-void gf_removeStaticTwinOfLive(LiveAircraft& /*aircraft*/) {}
 
 // Will copy the coupled callsigns of a matching learned option.
 void lf_searchForCoupledCsAroundThisTime(DaySlot /*now*/, LiveAircraft& /*aircraft*/) {}

@@ -7,10 +7,13 @@
 
 #include "airports/airport_list.h"
 #include "airports/learned_file.h"
+#include "airports/live_and_static.h"
 #include "airports/park_airport_list.h"
 #include "airports/park_airport_state.h"
 #include "airports/stand_learning.h"
 #include "airports/stand_lookup.h"
+#include "airports/static_parking.h"
+#include "airports/static_renewal.h"
 #include "core/day_slot.h"
 #include "core/geodesy.h"
 #include "core/panel_values.h"
@@ -20,12 +23,6 @@ namespace orv {
 // Puts the airport first in the park-airport list (a new entry with that position when it is not listed)
 // and writes the list file. Owner thread.
 void gf_moveParkAirportToFront(const std::string& code, const GeoPosition& position);
-
-// The number of live aircraft parked in the simulator; with updatePanel also the panel's average fit of
-// them (repainting the park strip when it changed). Owner thread.
-std::int32_t gf_countParkedLive(bool updatePanel);
-// The same for the static aircraft in the simulator.
-std::int32_t gf_countParkedStatic(bool updatePanel);
 
 // The number of airport files the last airports scan put into the TBLO folder.
 extern std::atomic<std::int32_t> g_tbloCount;
@@ -52,17 +49,8 @@ bool gf_rereadParkAirports(bool apply, std::string& text);
 // The park-airport step of the main loop: selection, loading of the stands, distances. `first` only for
 // the main loop's first call.
 void gf_parkAirportTick(bool first);
-// The renewal of the static parking at the current weekday and half-hour, leaving out the callsigns the
-// traffic reader collected.
-void gf_adjustStaticParking();
 // Leaves the park airport: its requests cleared, its static aircraft removed, its learned file saved.
 void gf_leaveParkAirport();
-// Removes every static aircraft from the simulator (queued creations are cancelled).
-void gf_removeAllStatic();
-// Removes the aircraft that stands on the reserved stand.
-void gf_clearReservedStand();
-// Removes the static aircraft that duplicates the live aircraft on the ground.
-void gf_removeStaticTwinOfLive(LiveAircraft& aircraft);
 // Copies the coupled callsigns of a learned option that matches the aircraft around the half-hour.
 void lf_searchForCoupledCsAroundThisTime(DaySlot now, LiveAircraft& aircraft);
 

@@ -1,5 +1,5 @@
 // Until stand learning is built, nothing is learned but the fact that a known stand was used by a typed
-// aircraft, and the parked aircraft are not limited.
+// aircraft.
 #include "airports/stand_learning.h"
 
 namespace orv {
@@ -12,8 +12,5 @@ bool lf_addRealOption(std::int32_t standNumber, const StaticAircraft& aircraft, 
 
 // Will learn a soft option for the stand the aircraft left.
 void lf_learnDepartureStand(const LiveAircraft& /*aircraft*/, bool /*departing*/) {}
-
-// Will remove the aircraft parked longest when more are parked than wanted.
-void gf_enforceMaxPark(bool /*atPlacement*/) {}
 
 }  // namespace orv

@@ -1,6 +1,5 @@
 #pragma once
-// What the park airport learns from the live aircraft that use its stands, and the limit on parked
-// aircraft. Owner thread.
+// What the park airport learns from the live aircraft that use its stands. Owner thread.
 #include <atomic>
 #include <cstdint>
 
@@ -15,7 +14,5 @@ bool lf_addRealOption(std::int32_t standNumber, const StaticAircraft& aircraft, 
                       DaySlot arrival, bool soft);
 // Learns a soft stand option for the stand that a departing or vanishing live aircraft used.
 void lf_learnDepartureStand(const LiveAircraft& aircraft, bool departing);
-// When more aircraft are parked than wanted, removes the live aircraft parked longest, else a static one.
-void gf_enforceMaxPark(bool atPlacement);
 
 }  // namespace orv

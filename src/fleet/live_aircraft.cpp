@@ -1,6 +1,7 @@
 #include "fleet/live_aircraft.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -34,6 +35,11 @@ void gf_noteParkedLive(AircraftKey key, std::int32_t slot) {
     } else {
         g_parkedLive.emplace_back(key, slot);
     }
+}
+
+std::int64_t gf_clockHundredNs() {
+    using HundredNs = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+    return std::chrono::duration_cast<HundredNs>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 Stand* gf_standByNumber(std::int32_t number) {

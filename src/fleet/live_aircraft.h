@@ -221,6 +221,10 @@ extern std::vector<std::pair<AircraftKey, std::int32_t>> g_parkedLive;
 // Adds the entry for the key or updates its slot.
 void gf_noteParkedLive(AircraftKey key, std::int32_t slot);
 
+// The system clock in 100-ns units since 1970-01-01 UTC: the clock of a parked aircraft's latest report at
+// its stand (parkedSince).
+std::int64_t gf_clockHundredNs();
+
 // The stand of g_stands with this number; null when there is none.
 Stand* gf_standByNumber(std::int32_t number);
 // The stand's id text for log lines: "sid==0?" for number 0, "unknown" when no stand has the number.
