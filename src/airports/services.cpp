@@ -1,9 +1,10 @@
-// The data and operations of this subsystem that the shell uses. The park-airport list is not read yet:
-// until it is, there is no list to change.
+// The data and operations of this subsystem that the shell uses.
 #include "airports/services.h"
 
 #include <cmath>
 
+#include "airports/airport_fetch.h"
+#include "airports/park_airport_selection.h"
 #include "airports/safe_names.h"
 #include "airports/scan_log.h"
 #include "core/settings.h"
@@ -17,6 +18,8 @@ std::atomic<std::int32_t> g_tbloCount{0};
 void gf_resetAirports() {
     lf_resetParkAirportState();
     lf_resetStaticParking();
+    lf_resetAirportFetches();
+    g_lastListPosition = {};
     g_stands.clear();
     gf_noteNewStandList();
     g_parkAirports.clear();
@@ -25,29 +28,6 @@ void gf_resetAirports() {
     g_scanLogLines.clear();
     g_airportsFound.store(false);
 }
-
-void gf_moveParkAirportToFront(const std::string& /*code*/, const GeoPosition& /*position*/) {}
-
-// ---- Until the park airports are built, the start-up, the main loop and the exit find no park airport.
-
-// Will read the park-airport list file.
-bool lf_readMyParkAirports() {
-    return false;
-}
-
-// Will read the park-airport list again and take over a changed reserved stand.
-bool gf_rereadParkAirports(bool /*apply*/, std::string& /*text*/) {
-    return false;
-}
-
-// Will choose the park airport, load its stands and start the static parking.
-void gf_parkAirportTick(bool /*first*/) {}
-
-// Will clear the park requests, remove the static aircraft and save the learned file.
-void gf_leaveParkAirport() {}
-
-// Will copy the coupled callsigns of a matching learned option.
-void lf_searchForCoupledCsAroundThisTime(DaySlot /*now*/, LiveAircraft& /*aircraft*/) {}
 
 // ---- The automatic traffic radius
 

@@ -9,6 +9,7 @@ namespace orv {
 
 std::vector<LiveAircraft> g_liveAircraft;
 std::vector<std::pair<AircraftKey, std::int32_t>> g_parkedLive;
+std::vector<std::pair<AircraftKey, std::int32_t>>& g_lastLearned = g_parkedLive;
 
 LiveAircraft::LiveAircraft(const PositionSample& first, AircraftSpec&& spec, double reportTime)
     : StaticAircraft(std::move(spec), 0, 0.0, 0.0, 0.0, false), lastReportTime(reportTime) {
@@ -35,6 +36,19 @@ void gf_noteParkedLive(AircraftKey key, std::int32_t slot) {
     } else {
         g_parkedLive.emplace_back(key, slot);
     }
+}
+
+namespace {
+constinit LiveEngineOperations g_liveEngineOperations{};
+}  // namespace
+
+bool gf_installLiveEngineOperations(const LiveEngineOperations& operations) {
+    g_liveEngineOperations = operations;
+    return true;
+}
+
+const LiveEngineOperations& gf_liveEngineOperations() {
+    return g_liveEngineOperations;
 }
 
 std::int64_t gf_clockHundredNs() {

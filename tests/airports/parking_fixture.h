@@ -124,6 +124,9 @@ class ParkingTest : public AirportsTest {
         RANDOM.set(false);
         gf_seedRandomForTests(7);
         g_stands.reserve(kStandRoom);
+        // References to the records a test adds stay valid while it adds more.
+        g_liveAircraft.reserve(kAircraftRoom);
+        g_staticAircraft.reserve(kAircraftRoom);
         g_userOnGround.store(true);
         setParkAirport("LSZH");
         setNow(1, 20);
@@ -235,6 +238,7 @@ class ParkingTest : public AirportsTest {
     }
 
     static constexpr std::size_t kStandRoom = 600;
+    static constexpr std::size_t kAircraftRoom = 64;
     bool m_liveriesInstalled = false;
 };
 
