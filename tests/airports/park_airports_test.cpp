@@ -72,7 +72,7 @@ class ParkAirportsTest : public ParkingTest {
     static void writeLocalFile(const std::string& icao, const std::string& parkpositions,
                                const std::string& quality = "30") {
         writeFile(g_myThirdpartyFolder / (icao + ".xml"),
-                  apf(param("publisher", "stock") + param("altitude", "1416") +
+                  apf(param("publisher", "Nice") + param("altitude", "1416") +
                           param("airport_name", icao + " Intl") + param("Qf_real", quality) +
                           param("Qf_soft", "10"),
                       parkpositions));
@@ -333,7 +333,8 @@ TEST_F(ParkAirportsTest, ALoadedParkAirportOutOfSightIsLeft) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
         return line.ends_with(" LSZH (ZRH) is out of sight (25.0 nm), parked aircraft will be removed");
     }));
-    EXPECT_FALSE(fs::exists("airports/learned/stock/LSZH.xml")) << "nothing learned, nothing written";
+    EXPECT_FALSE(fs::exists("airports/learned/thirdparty/Nice/LSZH.xml"))
+        << "nothing learned, nothing written";
 }
 
 TEST_F(ParkAirportsTest, ANearerAirportOfTheListInSightTakesOver) {
@@ -352,6 +353,40 @@ TEST_F(ParkAirportsTest, ANearerAirportOfTheListInSightTakesOver) {
     EXPECT_TRUE(g_parkAirport.get().icao.empty()) << "EDDF, 4 nm away, is nearer than LSZH at 8 nm";
     tick();
     EXPECT_EQ(g_parkAirport.get().icao, "EDDF");
+}
+
+TEST_F(ParkAirportsTest, ReReadingTakesOverAReservedStandChangedInTheFile) {
+    writeLocalFile("LSZH", lf_parkpos("A1", 100) + lf_parkpos("A2", 200));
+    writeListFile("LSZH,A1\r\n");
+    ASSERT_TRUE(lf_readMyParkAirports());
+    userAt(gf_metresFromAirport(1000, 0), true);
+    tick();
+    tick();
+    ASSERT_EQ(g_reservedStand.get(), "A1");
+    gf_unlockParkingControls();
+    g_stands[0].blocked = true;
+    addStatic("KLM1*", g_stands[1]);
+
+    writeListFile("LSZH,A2\r\n");
+    std::string message;
+    g_parkingControlsLocked.store(true);
+    ASSERT_TRUE(gf_rereadParkAirports(true, message));
+    EXPECT_EQ(message, "park airports and stands are okay") << "not while the parking controls are locked";
+    EXPECT_EQ(g_reservedStand.get(), "A1");
+    g_parkingControlsLocked.store(false);
+    message.clear();
+    ASSERT_TRUE(gf_rereadParkAirports(true, message));
+    EXPECT_EQ(message, "reserved stand changed from \"A1\" to \"A2\"");
+    EXPECT_EQ(g_reservedStand.get(), "A2");
+    EXPECT_FALSE(g_stands[0].blocked);
+    EXPECT_TRUE(g_stands[1].blocked);
+    EXPECT_EQ(g_staticAircraft.front().state, static_cast<std::int32_t>(StaticState::Removing))
+        << "the static aircraft on the new reserved stand goes";
+
+    writeListFile("XXXX\r\n");
+    message = "kept";
+    EXPECT_FALSE(gf_rereadParkAirports(true, message));
+    EXPECT_EQ(message, "kept");
 }
 
 struct SoftCase {
@@ -396,13 +431,21 @@ TEST_F(ParkAirportsTest, WhatWasLearnedIsSavedWhenTheParkAirportIsLeft) {
     gf_leaveParkAirport();
     EXPECT_TRUE(parked.inState(StaticState::Removing)) << "no stand is left for it";
     EXPECT_EQ(parked.standId, 0);
-    const fs::path learned = "airports/learned/stock/LSZH.xml";
+    const fs::path learned = "airports/learned/thirdparty/Nice/LSZH.xml";
     ASSERT_TRUE(fs::exists(learned));
     const std::string saved = readFile(learned);
     EXPECT_THAT(saved, ::testing::HasSubstr(R"(reg="HB-JLA")"));
     EXPECT_THAT(saved, ::testing::HasSubstr(R"(cs="SWR12")"));
     EXPECT_FALSE(g_parkStandsLoaded.load());
     EXPECT_EQ(g_learnedUpdates, 0);
+
+    // Chosen again, the airport has what was learned.
+    tick();
+    tick();
+    ASSERT_TRUE(g_parkStandsLoaded.load());
+    ASSERT_FALSE(g_stands[0].options.empty());
+    EXPECT_EQ(g_stands[0].options[0].reg, "HB-JLA");
+    EXPECT_EQ(g_stands[0].options[0].fromFile, 1);
 }
 
 TEST_F(ParkAirportsTest, LeavingTakesQueuedCreationsBackWithoutLosingItsWayThroughTheList) {

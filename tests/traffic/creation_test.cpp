@@ -75,6 +75,24 @@ TEST_F(CreationTest, ALiveAircraftCreatedParkedTakesThePlansOfItsStandAway) {
     EXPECT_EQ(g_parkRequests[1].callsign, "DLH2");
 }
 
+TEST_F(CreationTest, LeavingTheParkAirportTakesBackEveryQueuedCreationOnItsStands) {
+    for (AircraftKey key = 4100010; key < 4100014; ++key) {
+        LiveAircraft& a = listed(key, StaticState::CreationQueued, 0, false);
+        a.callsign = fmt::format("Q{}", key);
+        a.phase = kPhaseTaxi;
+        CreateRequest request;
+        request.callsign = a.callsign;
+        request.key = key;
+        g_liveCreateQueue.push_back(request);
+    }
+    listed(4100020, StaticState::InSim, 3020).phase = kPhaseAirborne;
+    gf_leaveParkAirport();
+    ASSERT_EQ(g_liveAircraft.size(), 1U) << "each queued one erased, none passed over";
+    EXPECT_EQ(g_liveAircraft.front().key, 4100020U);
+    EXPECT_TRUE(g_liveAircraft.front().inState(StaticState::InSim));
+    EXPECT_TRUE(g_liveCreateQueue.empty());
+}
+
 TEST_F(CreationTest, TheStaticCentreOfGravityIsTakenWithinItsBounds) {
     struct Case {
         double cgFt;
