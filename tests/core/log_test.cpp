@@ -1,6 +1,8 @@
 #include "core/log.h"
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -128,8 +130,9 @@ TEST(Log, TheClosingTimeIsTheLastLineWhileOtherThreadsStillWrite) {
         << lines.back();
 }
 
-// A write that fails for want of room (here the process's file size limit) loses its line only: once
-// there is room again the next lines are written, each on a line of its own.
+#ifndef _WIN32
+// A write that fails for want of room (here the process's file size limit, which Linux has and Windows has
+// not) loses its line only: once there is room again the next lines are written, each on a line of its own.
 TEST(Log, WritingGoesOnAfterAFailedWrite) {
     TempWorkDir dir;
     gf_startLog();
@@ -154,6 +157,7 @@ TEST(Log, WritingGoesOnAfterAFailedWrite) {
     EXPECT_EQ(lines[3], "after");
     EXPECT_EQ(lines[4], "and on");
 }
+#endif
 
 TEST(Log, ConcurrentWritersNeverMixLines) {
     TempWorkDir dir;

@@ -1,7 +1,9 @@
 // The livery folders of the automatic mode: add-ons.cfg with the add-on.xml of its packages, simobjects.cfg.
 #include "liveries/addon_discovery.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -175,6 +177,7 @@ TEST_F(AddOnTest, OnlyRegularFilesAreOpened) {
     lf_readAddOnsCfg(folders);
     EXPECT_TRUE(logHas(addOnsCfg().string() + " not found!"));
 
+#ifndef _WIN32  // named pipes of the file system are Linux's
     fs::remove(addOnsCfg());
     writeTextFile(addOnsCfg(), {"[Package.0]", "Path=" + (m_dir.path() / "pipe").string(), "Active=true"});
     fs::create_directories(m_dir.path() / "pipe");
@@ -182,6 +185,7 @@ TEST_F(AddOnTest, OnlyRegularFilesAreOpened) {
     lf_readAddOnsCfg(folders);
     EXPECT_TRUE(logHas((m_dir.path() / "pipe" / "add-on.xml").string() + " not found!"));
     EXPECT_THAT(folders, IsEmpty());
+#endif
 }
 
 TEST_F(AddOnTest, AnUnknownSimulatorVersionStopsTheReaders) {

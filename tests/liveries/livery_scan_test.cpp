@@ -409,7 +409,7 @@ TEST_P(StandInTest, TheStandInInstallationGivesTheExpectedCacheAndReports) {
     readFrom(std::string(kStandInDbase) + kOtherCategories);
     writeMyRegcodes("mine.txt", kStandInMyRegcodes);
     const StandInInstallation sim = writeStandInInstallation(m_dir.path() / "sim");
-    ::setenv("XDG_CONFIG_HOME", sim.appData.c_str(), 1);
+    platform::setAppDataFolderForTests(sim.appData);
     SIM_INSTALL_PATH.set(sim.simFolder.string());
     LIG_AUTOMATIC.set(true);
     g_maxWorkers = GetParam();

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <unistd.h>
+#include "platform/system/app_data.h"
 
 namespace orv::test {
 
@@ -17,7 +17,7 @@ TempDir::TempDir() {
     const fs::path base = fs::temp_directory_path();
     for (int attempt = 0; attempt < 1000; ++attempt) {
         fs::path candidate =
-            base / ("vlmr-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+            base / ("vlmr-test-" + std::to_string(platform::processId()) + "-" + std::to_string(counter++));
         if (fs::create_directory(candidate)) {
             m_path = candidate;
             return;

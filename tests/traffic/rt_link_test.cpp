@@ -1,7 +1,5 @@
 #include "traffic/rt_link.h"
 
-#include <sys/socket.h>
-
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -69,8 +67,7 @@ class Peer {
     // RealTraffic quits with a reset, so that the program's next send fails; waits until the program's end
     // of the connection has seen it.
     void quit() {
-        const linger abort{1, 0};
-        ASSERT_EQ(::setsockopt(m_stream.descriptor(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort)), 0);
+        ASSERT_TRUE(m_stream.resetOnClose());
         m_stream.close();
         ASSERT_TRUE(eventually([] {
             bool reset = false;

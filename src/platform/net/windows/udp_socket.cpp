@@ -1,0 +1,74 @@
+#include "platform/net/udp_socket.h"
+
+#include "platform/net/windows/winsock.h"
+
+#include <mstcpip.h>
+#include <mswsock.h>
+
+#include <chrono>
+#include <climits>
+
+namespace orv::platform::net {
+
+namespace {
+
+constexpr auto kForever = std::chrono::milliseconds::max();
+
+int chunkOf(std::size_t size) {
+    return size > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
+}
+
+}  // namespace
+
+UdpSocket UdpSocket::open() {
+    const SOCKET socket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (socket != INVALID_SOCKET) {
+        // Without this, a datagram sent to a port where nobody listens makes the next receive fail with
+        // WSAECONNRESET (the ICMP answer), as if this socket had broken.
+        BOOL report = FALSE;
+        DWORD returned = 0;
+        WSAIoctl(socket, SIO_UDP_CONNRESET, &report, sizeof(report), nullptr, 0, &returned, nullptr, nullptr);
+    }
+    return UdpSocket(handleOf(socket));
+}
+
+bool UdpSocket::bind(Ipv4Endpoint local) {
+    const sockaddr_in address = toSockaddr(local);
+    return ::bind(nativeOf(*this), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+}
+
+std::ptrdiff_t UdpSocket::receive(std::span<char> buffer) {
+    while (true) {
+        const int result =
+            ::recvfrom(nativeOf(*this), buffer.data(), chunkOf(buffer.size()), 0, nullptr, nullptr);
+        if (result >= 0) {
+            return result;
+        }
+        const int error = WSAGetLastError();
+        if (error == WSAEMSGSIZE) {
+            // Winsock does not tell the datagram's length: one more than the buffer says it did not fit.
+            return static_cast<std::ptrdiff_t>(buffer.size()) + 1;
+        }
+        if (error != WSAEWOULDBLOCK) {
+            return -1;
+        }
+        if (waitEvents(FD_READ, kForever) < 0) {
+            return WSAGetLastError() == WSAEINTR ? 0 : -1;  // shutdown(): as an empty datagram on Linux
+        }
+    }
+}
+
+bool UdpSocket::sendTo(std::string_view data, Ipv4Endpoint to) {
+    const sockaddr_in address = toSockaddr(to);
+    while (true) {
+        if (::sendto(nativeOf(*this), data.data(), chunkOf(data.size()), 0,
+                     reinterpret_cast<const sockaddr*>(&address), sizeof(address)) >= 0) {
+            return true;
+        }
+        if (WSAGetLastError() != WSAEWOULDBLOCK || waitEvents(FD_WRITE, kForever) < 0) {
+            return false;
+        }
+    }
+}
+
+}  // namespace orv::platform::net
