@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/version.h"
+#include "platform/system/utf8_path.h"
 
 namespace orv {
 
@@ -102,20 +103,27 @@ void gf_closeLog() {
     g_logger.closeWithLastLine(gf_utcTimeTextNow());
 }
 
+void gf_copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (const std::int32_t error = platform::copyFileReplacing(from, to); error != 0) {
+        throw std::filesystem::filesystem_error("copy_file", from, to,
+                                                std::error_code(error, platform::fileErrorCategory()));
+    }
+}
+
 void gf_backupTwoGenerations(const std::filesystem::path& path) {
     namespace fs = std::filesystem;
-    const std::string text = path.string();
+    const std::string text = platform::utf8FromPath(path);
     const auto dot = text.rfind('.');
     if (dot == std::string::npos) {
         return;
     }
-    const fs::path first = text.substr(0, dot) + "0" + text.substr(dot);
-    const fs::path second = text.substr(0, dot) + "00" + text.substr(dot);
+    const fs::path first = platform::pathFromUtf8(text.substr(0, dot) + "0" + text.substr(dot));
+    const fs::path second = platform::pathFromUtf8(text.substr(0, dot) + "00" + text.substr(dot));
     if (fs::exists(first)) {
-        fs::copy_file(first, second, fs::copy_options::overwrite_existing);
+        gf_copyFileReplacing(first, second);
     }
     if (fs::exists(path)) {
-        fs::copy_file(path, first, fs::copy_options::overwrite_existing);
+        gf_copyFileReplacing(path, first);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <system_error>
 
 namespace orv::platform {
 
@@ -64,6 +65,12 @@ std::int32_t removeFile(const std::filesystem::path& path);
 // Puts `from` in the place of `to`, replacing a file there, in one step of the file system (rename;
 // MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH): 0 or the error.
 [[nodiscard]] std::int32_t replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// Copies `from` to `to`, replacing a file there: 0 or the error. (The standard library's copy_file cannot
+// replace a file on Windows.)
+[[nodiscard]] std::int32_t copyFileReplacing(const std::filesystem::path& from,
+                                             const std::filesystem::path& to);
+// The category of these error codes (for std::error_code).
+[[nodiscard]] const std::error_category& fileErrorCategory();
 // The error as the log shows it: the errno number on Linux; on Windows the code and the system's text.
 [[nodiscard]] std::string fileErrorText(std::int32_t error);
 

@@ -1,7 +1,7 @@
 // Names outside the ANSI code page on Windows (run under Wine in CI).
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,7 +36,9 @@ TEST(WidePaths, NamesOutsideTheAnsiCodePageSurviveEveryFileCall) {
         std::fputs(content.c_str(), file.file());
         ASSERT_TRUE(file.commit());
         std::ifstream in(target, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+        std::ostringstream read;
+        read << in.rdbuf();
+        EXPECT_EQ(read.str(), content);
     }
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {

@@ -7,6 +7,23 @@
 
 namespace orv::platform::net {
 
+namespace {
+
+// Winsock is started once for the whole process as well, so that a socket made before (or without) the
+// caller's own startup() works as on Linux; startup() and cleanup() keep their counted pairs on top.
+struct ProcessWinsock {
+    ProcessWinsock() {
+        WSADATA data{};
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    ~ProcessWinsock() { WSACleanup(); }
+    ProcessWinsock(const ProcessWinsock&) = delete;
+    ProcessWinsock& operator=(const ProcessWinsock&) = delete;
+};
+const ProcessWinsock g_processWinsock;
+
+}  // namespace
+
 int startup(int major, int minor) {
     WSADATA data{};
     return WSAStartup(MAKEWORD(major, minor), &data);
@@ -16,15 +33,24 @@ void cleanup() {
     WSACleanup();
 }
 
+namespace {
+
+// Winsock's own last error is the thread's system error, which any later system call (a sleep, a log
+// write) may overwrite; the code of our last failed call is kept apart, as on Linux.
+thread_local int t_lastError = 0;
+
+}  // namespace
+
 int lastError() {
-    return WSAGetLastError();
+    return t_lastError;
 }
 
 void setLastErrorFromErrno() {
-    // Winsock keeps its own last error, which the failed call has set already.
+    t_lastError = WSAGetLastError();
 }
 
 void setLastError(int code) {
+    t_lastError = code;
     WSASetLastError(code);
 }
 
@@ -65,7 +91,7 @@ Socket::Socket(NativeSocket descriptor) noexcept : m_descriptor(descriptor) {
     const HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (network == WSA_INVALID_EVENT || stop == nullptr ||
         WSAEventSelect(static_cast<SOCKET>(descriptor), network, kAllEvents) != 0) {
-        const int error = WSAGetLastError();
+        setLastErrorFromErrno();
         if (network != WSA_INVALID_EVENT) {
             WSACloseEvent(network);
         }
@@ -74,7 +100,6 @@ Socket::Socket(NativeSocket descriptor) noexcept : m_descriptor(descriptor) {
         }
         closesocket(static_cast<SOCKET>(descriptor));
         m_descriptor.store(kNoSocket);
-        WSASetLastError(error);
         return;
     }
     m_networkEvent = reinterpret_cast<std::intptr_t>(network);
@@ -135,6 +160,7 @@ Ipv4Endpoint Socket::localEndpoint() const noexcept {
     int length = sizeof(address);
     if (::getsockname(nativeOf(*this), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
         address.sin_family != AF_INET) {
+        setLastErrorFromErrno();
         return {};
     }
     return {ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
@@ -142,7 +168,7 @@ Ipv4Endpoint Socket::localEndpoint() const noexcept {
 
 int Socket::waitEvents(long events, std::chrono::milliseconds timeout) const noexcept {
     if (m_networkEvent == 0 || m_stopEvent == 0) {
-        WSASetLastError(WSAENOTSOCK);
+        setLastError(WSAENOTSOCK);
         return -1;
     }
     const std::array<HANDLE, 2> handles{reinterpret_cast<HANDLE>(m_stopEvent),
@@ -153,19 +179,20 @@ int Socket::waitEvents(long events, std::chrono::milliseconds timeout) const noe
         WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
                                timeout == std::chrono::milliseconds::max() ? INFINITE : wait);
     if (result == WAIT_OBJECT_0) {
-        WSASetLastError(WSAEINTR);
+        setLastError(WSAEINTR);
         return -1;
     }
     if (result == WAIT_TIMEOUT) {
         return 0;
     }
     if (result != WAIT_OBJECT_0 + 1) {
-        WSASetLastError(static_cast<int>(GetLastError()));
+        setLastError(static_cast<int>(GetLastError()));
         return -1;
     }
     // Resets the event; the caller tries its call again whatever the event was, so none is lost.
     WSANETWORKEVENTS happened{};
     if (WSAEnumNetworkEvents(nativeOf(*this), reinterpret_cast<WSAEVENT>(m_networkEvent), &happened) != 0) {
+        setLastErrorFromErrno();
         return -1;
     }
     static_cast<void>(events);
@@ -180,6 +207,7 @@ int Socket::waitReadable(std::chrono::milliseconds timeout) const noexcept {
         WSAPOLLFD entry{nativeOf(*this), POLLRDNORM, 0};
         const int ready = WSAPoll(&entry, 1, 0);
         if (ready < 0) {
+            setLastErrorFromErrno();
             return -1;
         }
         if (ready > 0) {

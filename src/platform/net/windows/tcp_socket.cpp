@@ -14,7 +14,7 @@ namespace {
 constexpr auto kForever = std::chrono::milliseconds::max();
 
 bool setIntOption(SOCKET socket, int level, int name, int value) {
-    return ::setsockopt(socket, level, name, reinterpret_cast<const char*>(&value), sizeof(value)) == 0;
+    return succeeded(::setsockopt(socket, level, name, reinterpret_cast<const char*>(&value), sizeof(value)));
 }
 
 int chunkOf(std::size_t size) {
@@ -52,7 +52,12 @@ void PassiveAddress::release() noexcept {
 }
 
 TcpStream TcpStream::connectTo(Ipv4Endpoint remote) {
-    TcpStream stream(handleOf(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)));
+    const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (socket == INVALID_SOCKET) {
+        setLastErrorFromErrno();
+        return TcpStream();
+    }
+    TcpStream stream(handleOf(socket));
     if (!stream.valid()) {
         return stream;
     }
@@ -60,7 +65,8 @@ TcpStream TcpStream::connectTo(Ipv4Endpoint remote) {
     if (::connect(nativeOf(stream), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
         return stream;
     }
-    if (WSAGetLastError() != WSAEWOULDBLOCK) {
+    setLastErrorFromErrno();
+    if (lastError() != WSAEWOULDBLOCK) {
         stream.close();
         return stream;
     }
@@ -74,9 +80,8 @@ TcpStream TcpStream::connectTo(Ipv4Endpoint remote) {
         FD_SET(nativeOf(stream), &failed);
         const int ready = ::select(0, nullptr, &writable, &failed, nullptr);
         if (ready < 0) {
-            const int error = WSAGetLastError();
+            setLastErrorFromErrno();
             stream.close();
-            WSASetLastError(error);
             return stream;
         }
         if (FD_ISSET(nativeOf(stream), &failed)) {
@@ -84,7 +89,7 @@ TcpStream TcpStream::connectTo(Ipv4Endpoint remote) {
             int length = sizeof(error);
             ::getsockopt(nativeOf(stream), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
             stream.close();
-            WSASetLastError(error != 0 ? error : WSAECONNREFUSED);
+            setLastError(error != 0 ? error : WSAECONNREFUSED);
             return stream;
         }
         if (FD_ISSET(nativeOf(stream), &writable)) {
@@ -99,8 +104,8 @@ bool TcpStream::setNoDelay(bool on) {
 
 bool TcpStream::resetOnClose() {
     const linger abort{1, 0};
-    return ::setsockopt(nativeOf(*this), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort),
-                        sizeof(abort)) == 0;
+    return succeeded(::setsockopt(nativeOf(*this), SOL_SOCKET, SO_LINGER,
+                                  reinterpret_cast<const char*>(&abort), sizeof(abort)));
 }
 
 std::ptrdiff_t TcpStream::send(std::string_view data) {
@@ -109,8 +114,8 @@ std::ptrdiff_t TcpStream::send(std::string_view data) {
         if (result >= 0) {
             return result;
         }
-        if (WSAGetLastError() != WSAEWOULDBLOCK || m_nonBlocking ||
-            waitEvents(FD_WRITE | FD_CLOSE, kForever) < 0) {
+        setLastErrorFromErrno();
+        if (lastError() != WSAEWOULDBLOCK || m_nonBlocking || waitEvents(FD_WRITE | FD_CLOSE, kForever) < 0) {
             return -1;
         }
     }
@@ -122,24 +127,29 @@ std::ptrdiff_t TcpStream::receive(std::span<char> buffer) {
         if (result >= 0) {
             return result;
         }
-        if (WSAGetLastError() != WSAEWOULDBLOCK || m_nonBlocking) {
+        setLastErrorFromErrno();
+        if (lastError() != WSAEWOULDBLOCK || m_nonBlocking) {
             return -1;
         }
         const int waited = waitEvents(FD_READ | FD_CLOSE, kForever);
         if (waited < 0) {
             // Woken by shutdown(): as on Linux, the receive ends as if the peer had closed.
-            return WSAGetLastError() == WSAEINTR ? 0 : -1;
+            return lastError() == WSAEINTR ? 0 : -1;
         }
     }
 }
 
 TcpListener TcpListener::open() {
-    return TcpListener(handleOf(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)));
+    const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (socket == INVALID_SOCKET) {
+        setLastErrorFromErrno();
+    }
+    return TcpListener(handleOf(socket));
 }
 
 bool TcpListener::setBlocking(bool on) {
     if (!valid()) {
-        WSASetLastError(WSAENOTSOCK);
+        setLastError(WSAENOTSOCK);
         return false;
     }
     // The socket itself stays non-blocking (its events are selected); the calls wait or not.
@@ -158,7 +168,7 @@ bool TcpListener::setReuseAddress(bool on) {
 
 bool TcpListener::bind(const PassiveAddress& address) {
     if (!address.resolved()) {
-        WSASetLastError(WSAEINVAL);
+        setLastError(WSAEINVAL);
         return false;
     }
     return ::bind(nativeOf(*this), address.info()->ai_addr, static_cast<int>(address.info()->ai_addrlen)) ==
@@ -167,11 +177,11 @@ bool TcpListener::bind(const PassiveAddress& address) {
 
 bool TcpListener::bind(Ipv4Endpoint local) {
     const sockaddr_in address = toSockaddr(local);
-    return ::bind(nativeOf(*this), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    return succeeded(::bind(nativeOf(*this), reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
 }
 
 bool TcpListener::listen() {
-    return ::listen(nativeOf(*this), SOMAXCONN) == 0;
+    return succeeded(::listen(nativeOf(*this), SOMAXCONN));
 }
 
 TcpStream TcpListener::accept() {
@@ -182,7 +192,8 @@ TcpStream TcpListener::accept() {
             WSAEventSelect(accepted, nullptr, 0);
             return TcpStream(handleOf(accepted));
         }
-        if (WSAGetLastError() != WSAEWOULDBLOCK || m_nonBlocking || waitEvents(FD_ACCEPT, kForever) < 0) {
+        setLastErrorFromErrno();
+        if (lastError() != WSAEWOULDBLOCK || m_nonBlocking || waitEvents(FD_ACCEPT, kForever) < 0) {
             return TcpStream();
         }
     }

@@ -22,7 +22,9 @@ int chunkOf(std::size_t size) {
 
 UdpSocket UdpSocket::open() {
     const SOCKET socket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (socket != INVALID_SOCKET) {
+    if (socket == INVALID_SOCKET) {
+        setLastErrorFromErrno();
+    } else {
         // Without this, a datagram sent to a port where nobody listens makes the next receive fail with
         // WSAECONNRESET (the ICMP answer), as if this socket had broken.
         BOOL report = FALSE;
@@ -34,7 +36,7 @@ UdpSocket UdpSocket::open() {
 
 bool UdpSocket::bind(Ipv4Endpoint local) {
     const sockaddr_in address = toSockaddr(local);
-    return ::bind(nativeOf(*this), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    return succeeded(::bind(nativeOf(*this), reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
 }
 
 std::ptrdiff_t UdpSocket::receive(std::span<char> buffer) {
@@ -44,7 +46,8 @@ std::ptrdiff_t UdpSocket::receive(std::span<char> buffer) {
         if (result >= 0) {
             return result;
         }
-        const int error = WSAGetLastError();
+        setLastErrorFromErrno();
+        const int error = lastError();
         if (error == WSAEMSGSIZE) {
             // Winsock does not tell the datagram's length: one more than the buffer says it did not fit.
             return static_cast<std::ptrdiff_t>(buffer.size()) + 1;
@@ -53,7 +56,7 @@ std::ptrdiff_t UdpSocket::receive(std::span<char> buffer) {
             return -1;
         }
         if (waitEvents(FD_READ, kForever) < 0) {
-            return WSAGetLastError() == WSAEINTR ? 0 : -1;  // shutdown(): as an empty datagram on Linux
+            return lastError() == WSAEINTR ? 0 : -1;  // shutdown(): as an empty datagram on Linux
         }
     }
 }
@@ -65,7 +68,8 @@ bool UdpSocket::sendTo(std::string_view data, Ipv4Endpoint to) {
                      reinterpret_cast<const sockaddr*>(&address), sizeof(address)) >= 0) {
             return true;
         }
-        if (WSAGetLastError() != WSAEWOULDBLOCK || waitEvents(FD_WRITE, kForever) < 0) {
+        setLastErrorFromErrno();
+        if (lastError() != WSAEWOULDBLOCK || waitEvents(FD_WRITE, kForever) < 0) {
             return false;
         }
     }

@@ -23,6 +23,15 @@ inline sockaddr_in toSockaddr(Ipv4Endpoint endpoint) {
     return address;
 }
 
+// The result of a call that gives 0 on success; a failure's code is kept as this thread's last error.
+inline bool succeeded(int result) {
+    if (result != 0) {
+        setLastErrorFromErrno();
+        return false;
+    }
+    return true;
+}
+
 // The events every socket of ours is selected for: the blocking calls wait on them.
 inline constexpr long kAllEvents = FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT | FD_CLOSE;
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace orv::platform {
@@ -128,6 +129,16 @@ std::int32_t removeFile(const std::filesystem::path& path) {
 
 std::int32_t replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+std::int32_t copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    return ec ? ec.value() : 0;
+}
+
+const std::error_category& fileErrorCategory() {
+    return std::generic_category();
 }
 
 std::string fileErrorText(std::int32_t error) {

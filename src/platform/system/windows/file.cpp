@@ -148,6 +148,14 @@ std::int32_t replaceFile(const std::filesystem::path& from, const std::filesyste
                : systemError();
 }
 
+std::int32_t copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE ? 0 : systemError();
+}
+
+const std::error_category& fileErrorCategory() {
+    return windowsErrorCategory();
+}
+
 std::string fileErrorText(std::int32_t error) {
     return std::to_string(error) + " (" + windowsErrorCategory().message(error) + ")";
 }
