@@ -232,8 +232,8 @@ TEST_F(ArchiveLinks, GeneratedFileHoldsTheScannedAirport) {
 TEST_F(ArchiveLinks, FileThatCannotBeWrittenIsReported) {
     fs::create_directories(g_myThirdpartyFolder / "KTST.xml" / "in the way");
     scan("sc/Other/ap.bgl", airportBgl("KTST", 1, 0));
-    EXPECT_THAT(g_scanLogLines,
-                ::testing::Contains("===> Generating airports/my_thirdparty/KTST.xml did not succeed"));
+    EXPECT_THAT(g_scanLogLines, ::testing::Contains(test::nativeSeparators(
+                                    "===> Generating airports/my_thirdparty/KTST.xml did not succeed")));
     EXPECT_FALSE(g_airportsFound.load());
 }
 

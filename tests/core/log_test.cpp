@@ -93,6 +93,7 @@ TEST(Log, BackupNamesUseTheLastDotAndIgnoreNamesWithout) {
 }
 
 TEST(Log, StartFailsWithSysError40WhenTheFileCannotBeCreated) {
+    VLMR_REQUIRE_SYMLINKS();
     TempWorkDir dir;
     // A link into a folder that does not exist: nothing to back up, and the file cannot be made.
     std::filesystem::create_symlink("missing/Log.txt", "Log.txt");

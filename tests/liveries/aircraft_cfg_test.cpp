@@ -394,6 +394,7 @@ TEST_F(AircraftCfgTest, UnreadableTextGivesNothing) {
 
 // A file-system error inside one section ends the file: nothing of it survives, the count still goes down.
 TEST_F(AircraftCfgTest, AnExceptionEndsTheWholeFile) {
+    VLMR_REQUIRE_SYMLINKS();
     const fs::path folder = m_dir.path() / "Failing";
     fs::create_directories(folder);
     fs::create_symlink("loop", folder / "loop");

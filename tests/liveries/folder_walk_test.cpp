@@ -80,6 +80,7 @@ class WalkTest : public ScanTest {
 };
 
 TEST_F(WalkTest, FindsTheConfigurationFilesInListingOrder) {
+    VLMR_REQUIRE_SYMLINKS();
     noteTasks();
     for (const char* name :
          {"W/b/sim.cfg", "W/AIRCRAFT.CFG", "W/Sim.cfg", "W/aircraft.cfg.bak", "W/cfg.aircraft",
@@ -97,6 +98,7 @@ TEST_F(WalkTest, FindsTheConfigurationFilesInListingOrder) {
 }
 
 TEST_F(WalkTest, FoldersNamedAirportAndLongPathsAreNotEntered) {
+    VLMR_REQUIRE_SYMLINKS();
     noteTasks();
     file("W/Airport Vehicles/aircraft.cfg");
     file("W/my_airport_stuff/aircraft.cfg");
@@ -137,7 +139,7 @@ TEST_F(WalkTest, IvaoPackagesGoToTheirOwnReader) {
     noteTasks();
     file("W/IVAO_MTL/IVAO_A320/aircraft.cfg");
     file("W/csl/ivao_x-csl/A320/aircraft.cfg");
-    file("W/ivao_mtl/IVAO_A320/aircraft.cfg");
+    file(test::nativeSeparators("W/ivao_mtl/IVAO_A320/aircraft.cfg"));
     lf_scanLiveryFolder(1, m_dir.path() / "W");
     EXPECT_THAT(calls(), ElementsAre("ivao 1 W/csl/ivao_x-csl/A320/aircraft.cfg",
                                      "ivao 1 W/IVAO_MTL/IVAO_A320/aircraft.cfg",
@@ -253,6 +255,7 @@ TEST_F(WalkTest, AFailingTaskLosesOnlyItsOwnFile) {
 // The ordinary reader on a file whose section fails: its own log lines, the walk's warning, the other file's
 // liveries.
 TEST_F(WalkTest, AReaderThatFailsIsLoggedByItAndByTheWalk) {
+    VLMR_REQUIRE_SYMLINKS();
     readFrom(kMinimalDbase);
     writeAircraft(m_dir.path() / "W" / "1 good", "A320", {{.title = "Good A320", .parkingCodes = "DLH"}});
     const fs::path bad = m_dir.path() / "W" / "2 bad";

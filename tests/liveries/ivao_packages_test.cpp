@@ -131,6 +131,7 @@ TEST_F(IvaoTest, EachSectionGivesTheAirlineOfItsTitleOrOfItsRegistration) {
 }
 
 TEST_F(IvaoTest, AnExceptionPassesWithoutALogLine) {
+    VLMR_REQUIRE_SYMLINKS();
     const fs::path folder = m_dir.path() / "IVAO_MTL" / "IVAO_A320";
     fs::create_directories(folder);
     fs::create_symlink("loop", folder / "loop");

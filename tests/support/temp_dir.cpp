@@ -40,6 +40,26 @@ TempWorkDir::~TempWorkDir() {
     fs::current_path(m_previous, ignored);
 }
 
+std::string nativeSeparators(std::string text) {
+    const auto preferred = static_cast<char>(fs::path::preferred_separator);
+    for (char& c : text) {
+        if (c == '/') {
+            c = preferred;
+        }
+    }
+    return text;
+}
+
+bool symlinksAvailable() {
+    static const bool available = [] {
+        const TempDir dir;
+        std::error_code ec;
+        fs::create_symlink("target", dir.path() / "link", ec);
+        return !ec;
+    }();
+    return available;
+}
+
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
