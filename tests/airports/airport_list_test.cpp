@@ -119,7 +119,7 @@ TEST_P(AirportListErrors, EndInUserError88WithTheReason) {
         gf_readAirports();
         FAIL() << "no error";
     } catch (const UserErrorException& e) {
-        EXPECT_STREQ(e.what(), GetParam().message.c_str());
+        EXPECT_EQ(std::string(e.what()), test::nativeSeparators(GetParam().message));
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "core/settings.h"
+#include "platform/system/utf8_path.h"
 #include "scan_fixture.h"
 
 namespace orv::test {
@@ -133,6 +134,10 @@ TEST_F(AddOnTest, SimObjectsEntriesLeaveTheSimulatorsOwnFoldersOut) {
 }
 
 TEST_F(AddOnTest, ReadsTheFilesWhereverTheirLettersStandInAnyEncoding) {
+    if (platform::windowsFileSystem()) {
+        GTEST_SKIP()
+            << "drive D and C:\\ProgramData are the test's folders only through the drive map of Linux";
+    }
     SIM_INSTALL_PATH.set((m_dir.path() / "Prepar3D v5").string());
     writeTextFile(m_dir.path() / "appdata" / "lockheed martin" / "PREPAR3D V5" / "Add-Ons.cfg",
                   {"[Package.0]", "Path=D:\\Models\\Pack", "Active=true", "[Package.1]",

@@ -18,6 +18,7 @@
 
 #include "core/random.h"
 #include "core/shell.h"
+#include "platform/system/utf8_path.h"
 #include "scan_fixture.h"
 #include "support/wait.h"
 
@@ -46,7 +47,7 @@ std::list<LiveryData> lf_note(const char* kind, std::int32_t folderIndex, const 
     const CountedOut out;
     std::lock_guard lock(g_callsMutex);
     g_calls.push_back(
-        fmt::format("{} {} {}", kind, folderIndex, path.lexically_relative(g_callsBase).string()));
+        fmt::format("{} {} {}", kind, folderIndex, path.lexically_relative(g_callsBase).generic_string()));
     return {};
 }
 
@@ -136,10 +137,13 @@ TEST_F(WalkTest, FoldersNamedAirportAndLongPathsAreNotEntered) {
 }
 
 TEST_F(WalkTest, IvaoPackagesGoToTheirOwnReader) {
+    if (platform::windowsFileSystem()) {
+        GTEST_SKIP() << "IVAO_MTL and ivao_mtl are one folder on Windows";
+    }
     noteTasks();
     file("W/IVAO_MTL/IVAO_A320/aircraft.cfg");
     file("W/csl/ivao_x-csl/A320/aircraft.cfg");
-    file(test::nativeSeparators("W/ivao_mtl/IVAO_A320/aircraft.cfg"));
+    file("W/ivao_mtl/IVAO_A320/aircraft.cfg");
     lf_scanLiveryFolder(1, m_dir.path() / "W");
     EXPECT_THAT(calls(), ElementsAre("ivao 1 W/csl/ivao_x-csl/A320/aircraft.cfg",
                                      "ivao 1 W/IVAO_MTL/IVAO_A320/aircraft.cfg",
@@ -290,6 +294,10 @@ std::list<LiveryData> lf_removingTask(std::int32_t folderIndex, const fs::path& 
 
 // A walk cut short waits for the tasks it started and drops what they had not yet handed in.
 TEST_F(WalkTest, AnAbortedWalkWaitsForItsTasksAndDropsTheirResults) {
+    if (platform::windowsFileSystem()) {
+        GTEST_SKIP() << "on Windows the removed folder fails its entry's status before its listing: the walk "
+                        "ends with that cause instead";
+    }
     lf_setScanTasksForTests(&lf_removingTask, &lf_removingTask);
     for (const char* name : {"W/a/sim.cfg", "W/b/sim.cfg", "W/z/sim.cfg"}) {
         file(name);

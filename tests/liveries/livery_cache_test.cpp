@@ -111,7 +111,7 @@ TEST_F(LiveryTest, CacheRoundTripWritesTheAttributesInOrderAndReadsThemBack) {
               "\t<liv airl=\"FDX\" type=\"B744\" cargo=\"true\" title=\"FedEx 747\" atcid=\"N702FD\" />");
     EXPECT_EQ(lines[11], "\t<liv airl=\"ZZZ\" type=\"C172\" cargo=\"true\" title=\"Generic\" />");
     EXPECT_EQ(lines[12], "</liveries>");
-    EXPECT_TRUE(logHas("\"output/LiveriesScanned.xml\" saved"));
+    EXPECT_TRUE(logHas(test::nativeSeparators("\"output/LiveriesScanned.xml\" saved")));
     EXPECT_TRUE(logHas(test::nativeSeparators("4 liveries in output/LiveriesScanned.xml")));
 
     const std::vector<LiveryData> written = scanned();
@@ -192,7 +192,7 @@ TEST_P(CacheRefusals, EndTheReadingWithTheirUserErrorAndAnEmptyList) {
         lf_readLiveriesScanned();
         FAIL() << "no error";
     } catch (const UserErrorException& e) {
-        EXPECT_EQ(std::string(e.what()), c.message);
+        EXPECT_EQ(std::string(e.what()), test::nativeSeparators(c.message));
     }
     EXPECT_TRUE(g_scannedLiveries.empty());
     EXPECT_FALSE(logHas("No scan done, 0 liveries read from output/LiveriesScanned.xml"));

@@ -86,6 +86,9 @@ std::list<LiveryData> lf_countedTask(std::int32_t folderIndex, const fs::path& p
 }
 
 TEST_F(RescanTest, FoldersThatAreNoDirectoriesAreSkippedWithoutAnIndex) {
+    if (platform::windowsFileSystem()) {
+        GTEST_SKIP() << "Windows opens DIR as it is written; the folder's own letter case is found on Linux";
+    }
     lf_setScanTasksForTests(&lf_countedTask, &lf_countedTask);
     g_recordsOfFolder = {{"dir", 12}};
     put(m_dir.path() / "a file", "x");
@@ -138,7 +141,7 @@ TEST_F(RescanTest, EachFolderLogsWhatItAdded) {
         }
         return tally.total;
     };
-    const std::string in = "found in " + m_dir.path().string() + "/";
+    const std::string in = "found in " + m_dir.path().string() + test::nativeSeparators("/");
     EXPECT_EQ(scan({"none"}), 0);
     EXPECT_TRUE(logHas("No liveries " + in + "none"));
     EXPECT_EQ(scan({"forty", "one", "none"}), 41);

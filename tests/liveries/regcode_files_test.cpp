@@ -43,7 +43,7 @@ TEST_P(RegcodeLines, GiveTheirEntryOrTheirWarning) {
     std::vector<RegcodeEntry> entries;
     EXPECT_EQ(gf_readRegcodeTxtFolder(g_myRegcodesFolder, entries), c.ok);
     EXPECT_EQ(entries, c.entries);
-    EXPECT_EQ(logWarnings(), c.warnings);
+    EXPECT_EQ(logWarnings(), test::nativeSeparators(c.warnings));
 }
 
 std::string wrongLength(const std::string& code) {
@@ -211,8 +211,9 @@ TEST_F(LiveryTest, AStoredRegistrationTooLongCostsOnlyItself) {
     const std::vector<std::string> warnings = logWarnings();
     ASSERT_EQ(warnings.size(), 2U);
     EXPECT_THAT(warnings[0],
-                ::testing::StartsWith("regcode \"" + tooLong +
-                                      "\" of \"Two codes\" in input/AIG-regcodes.xml skipped: "));
+                ::testing::StartsWith(
+                    "regcode \"" + tooLong +
+                    test::nativeSeparators("\" of \"Two codes\" in input/AIG-regcodes.xml skipped: ")));
     EXPECT_THAT(warnings[1], ::testing::StartsWith("regcode \"" + tooLong + "\" of \"Only the long one\""));
 }
 

@@ -103,8 +103,8 @@ livery - = Generic A320
     const std::vector<std::string> lines = logLines();
     EXPECT_THAT(std::vector<std::string>(lines.end() - 3, lines.end()),
                 ElementsAre(statusText(),
-                            "Offline regcode files processed, results can be found in "
-                            "\"output/info/OfflineRegcodes.txt\"",
+                            test::nativeSeparators("Offline regcode files processed, results can be found in "
+                                                   "\"output/info/OfflineRegcodes.txt\""),
                             "2 special liveries"));
     EXPECT_FALSE(fs::exists(gf_aigRegcodesPath()));
     EXPECT_TRUE(fs::exists("input/AIG-regcodes0.xml"));

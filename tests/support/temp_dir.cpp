@@ -6,6 +6,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "platform/system/app_data.h"
 
 namespace orv::test {
@@ -48,6 +52,23 @@ std::string nativeSeparators(std::string text) {
         }
     }
     return text;
+}
+
+std::vector<std::string> nativeSeparators(std::vector<std::string> texts) {
+    for (std::string& text : texts) {
+        text = nativeSeparators(std::move(text));
+    }
+    return texts;
+}
+
+bool underWine() {
+#ifdef _WIN32
+    // Wine's ntdll has an export of its own that Windows' has not.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
 }
 
 bool symlinksAvailable() {

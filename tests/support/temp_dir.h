@@ -43,6 +43,10 @@ class TempWorkDir : public TempDir {
 // A path text written with slashes, in the separators of this system's own paths: backslashes on Windows,
 // where the program's messages show paths that way.
 [[nodiscard]] std::string nativeSeparators(std::string text);
+[[nodiscard]] std::vector<std::string> nativeSeparators(std::vector<std::string> texts);
+// Whether the tests run under Wine, whose file system differs from Windows' in a few rules that tests
+// of concurrency see (a file replaced over another is removed first, then renamed).
+[[nodiscard]] bool underWine();
 
 std::string readFile(const std::filesystem::path& path);
 std::vector<std::string> readLines(const std::filesystem::path& path);

@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "platform/net/tcp_socket.h"
+#include "platform/net/udp_socket.h"
 #include "support/case_name.h"
 #include "support/wait.h"
 #include "traffic_fixture.h"
@@ -510,6 +511,18 @@ TEST_F(RtLink, TheCloseEndsTheWaitForTheVersionReply) {
 }
 
 // ---- the server's start
+
+// Closing a link that never started (no RealTraffic on this PC) or was closed already leaves the socket
+// library to the other sockets of the program: on Windows an extra clean-up would end it under them.
+TEST_F(RtLink, ClosingALinkThatDidNotStartLeavesTheOtherSocketsWorking) {
+    lf_closeServer();
+    lf_closeServer();
+    EXPECT_THROW(lf_startServer("no-such-service-here"), SysErrorException);
+    lf_closeServer();
+    net::UdpSocket udp = net::UdpSocket::open();
+    ASSERT_TRUE(udp.valid());
+    EXPECT_TRUE(udp.bind({net::kLoopbackAddress, 0}));
+}
 
 TEST_F(RtLink, AServerThatCannotStartRaisesItsCode) {
     EXPECT_THAT(

@@ -31,6 +31,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+bool lf_writeBytes(const std::string& bytes, const fs::path& target) {
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
+}
+
 constexpr const char* kUpdateFailedStatus =
     "The downloading/unzipping of the new version failed? Try manually via Quillbrook website";
 
@@ -169,7 +176,9 @@ bool lf_downloadDataPackage(const char* package, const char* word, const fs::pat
                     if (read == ZipArchive::kTooLarge) {
                         lf_logEntryTooLarge(package, limit);
                     }
-                    result = read == 0 && gf_writeStringToFile(text, target, false);
+                    // The entry's bytes as they are: a text-mode write would double the CR of every
+                    // CR LF on Windows.
+                    result = read == 0 && lf_writeBytes(text, target);
                 }
                 archive.close();
             }

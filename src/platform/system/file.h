@@ -63,7 +63,8 @@ class File {
 // Removes a file, or a link itself (never what it points to): 0 or the error.
 std::int32_t removeFile(const std::filesystem::path& path);
 // Puts `from` in the place of `to`, replacing a file there, in one step of the file system (rename;
-// MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH): 0 or the error.
+// MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, tried again for up to a second while
+// a reader holds the target open): 0 or the error.
 [[nodiscard]] std::int32_t replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
 // Copies `from` to `to`, replacing a file there: 0 or the error. (The standard library's copy_file cannot
 // replace a file on Windows.)

@@ -157,13 +157,14 @@ bool TcpListener::setBlocking(bool on) {
     return true;
 }
 
-bool TcpListener::setReuseAddress(bool on) {
-    // Winsock's SO_REUSEADDR would let another program take over a port in use; its exclusive use is
-    // what the Linux option gives: a port in TIME_WAIT can be bound again, one that listens cannot.
-    if (!on) {
-        return true;
+bool TcpListener::setReuseAddress(bool /*on*/) {
+    // What the option gives on Linux, a new server on a port whose old connections are still in TIME_WAIT,
+    // Windows gives without it; its SO_REUSEADDR would instead let another program take over a port in use.
+    if (!valid()) {
+        setLastError(WSAENOTSOCK);
+        return false;
     }
-    return setIntOption(nativeOf(*this), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, 1);
+    return true;
 }
 
 bool TcpListener::bind(const PassiveAddress& address) {
@@ -171,8 +172,8 @@ bool TcpListener::bind(const PassiveAddress& address) {
         setLastError(WSAEINVAL);
         return false;
     }
-    return ::bind(nativeOf(*this), address.info()->ai_addr, static_cast<int>(address.info()->ai_addrlen)) ==
-           0;
+    return succeeded(
+        ::bind(nativeOf(*this), address.info()->ai_addr, static_cast<int>(address.info()->ai_addrlen)));
 }
 
 bool TcpListener::bind(Ipv4Endpoint local) {

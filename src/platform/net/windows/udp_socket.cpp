@@ -5,8 +5,11 @@
 #include <mstcpip.h>
 #include <mswsock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
+#include <vector>
 
 namespace orv::platform::net {
 
@@ -40,19 +43,19 @@ bool UdpSocket::bind(Ipv4Endpoint local) {
 }
 
 std::ptrdiff_t UdpSocket::receive(std::span<char> buffer) {
+    // Winsock does not tell the length of a datagram that did not fit: each one is taken into room for the
+    // largest, so that its whole length is known as on Linux, and as much as fits is handed over.
+    thread_local std::vector<char> whole(65536);
     while (true) {
         const int result =
-            ::recvfrom(nativeOf(*this), buffer.data(), chunkOf(buffer.size()), 0, nullptr, nullptr);
+            ::recvfrom(nativeOf(*this), whole.data(), static_cast<int>(whole.size()), 0, nullptr, nullptr);
         if (result >= 0) {
+            std::memcpy(buffer.data(), whole.data(),
+                        std::min(buffer.size(), static_cast<std::size_t>(result)));
             return result;
         }
         setLastErrorFromErrno();
-        const int error = lastError();
-        if (error == WSAEMSGSIZE) {
-            // Winsock does not tell the datagram's length: one more than the buffer says it did not fit.
-            return static_cast<std::ptrdiff_t>(buffer.size()) + 1;
-        }
-        if (error != WSAEWOULDBLOCK) {
+        if (lastError() != WSAEWOULDBLOCK) {
             return -1;
         }
         if (waitEvents(FD_READ, kForever) < 0) {

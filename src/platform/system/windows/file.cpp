@@ -143,9 +143,25 @@ std::int32_t removeFile(const std::filesystem::path& path) {
 }
 
 std::int32_t replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE
-               ? 0
-               : systemError();
+    // A reader that has the target open without sharing its deletion (as the C library opens files) holds
+    // the replacement off until it closes: a reader of the file is never long, so the replacement is tried
+    // again for a while before it counts as failed.
+    constexpr int kTries = 200;
+    constexpr DWORD kPauseMs = 5;
+    std::int32_t error = 0;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+            FALSE) {
+            return 0;
+        }
+        error = systemError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION &&
+            error != ERROR_LOCK_VIOLATION) {
+            break;
+        }
+        Sleep(kPauseMs);
+    }
+    return error;
 }
 
 std::int32_t copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
