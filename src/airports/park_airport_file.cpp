@@ -112,14 +112,23 @@ std::string gf_readApf(const std::string& location, ParkAirportInfo& info, Quali
     if (g_parkAirport.get().icao.empty()) {
         return "gf_readApf, no park airport set";
     }
-    fs::path source = location;
     if (!lf_isLocalLocation(location)) {
         std::string failure = lf_downloadFromSite(location, gf_parkAirportCopyPath());
         if (!failure.empty()) {
             return failure;
         }
-        source = gf_parkAirportCopyPath();
-    } else if (!lf_safeLocalLocation(location)) {
+        return gf_readApf(location, gf_parkAirportCopyPath(), info, quality);
+    }
+    return gf_readApf(location, location, info, quality);
+}
+
+std::string gf_readApf(const std::string& location, const fs::path& readable, ParkAirportInfo& info,
+                       QualityPair& quality) {
+    if (g_parkAirport.get().icao.empty()) {
+        return "gf_readApf, no park airport set";
+    }
+    const fs::path source = readable;
+    if (lf_isLocalLocation(location) && !lf_safeLocalLocation(location)) {
         return fmt::format("{} could not be loaded: not an airport file of the program's folders",
                            gf_logSafeText(location));
     }
@@ -169,6 +178,7 @@ std::string gf_readApf(const std::string& location, ParkAirportInfo& info, Quali
             stand.number = ++number;
         }
         lf_setNeighbours();
+        gf_noteNewStandList();
         gf_writeLogString(fmt::format("Airport file read from \"{}\" for {}",
                                       g_parkApfHandmade ? learned : location, info.airport_name));
         g_mainWindow.parkAirportPublisher.set(info.publisher);
@@ -272,6 +282,22 @@ void lf_setMaxFit(std::int32_t halfHours) {
                                     MAX_FIT.value(), gf_floatText(hours)));
 }
 
+double lf_nearestStandInFile(const fs::path& file, double lat, double lon, std::string& standId) {
+    pugi::xml_document doc;
+    const pugi::xml_node parkpositions =
+        doc.load_file(file.c_str()) ? doc.child("parkpositions") : pugi::xml_node();
+    double best = kNoStandNm;
+    for (const pugi::xml_node parkpos : parkpositions.children("parkpos")) {
+        const double distance = gf_distanceNm(lat, lon, parkpos.attribute("latitude").as_double(0.0),
+                                              parkpos.attribute("longitude").as_double(0.0));
+        if (distance < best) {
+            best = distance;
+            standId = parkpos.attribute("id").as_string();
+        }
+    }
+    return best;
+}
+
 double gf_readDestApfForClosestStand(const Airport& airport, double lat, double lon, std::string& standId) {
     try {
         const std::string location = gf_findApf(airport.code);
@@ -287,22 +313,10 @@ double gf_readDestApfForClosestStand(const Airport& airport, double lat, double 
         } else if (!lf_safeLocalLocation(location)) {
             return kNoStandNm;
         }
-        pugi::xml_document doc;
-        const pugi::xml_node parkpositions =
-            doc.load_file(source.c_str()) ? doc.child("parkpositions") : pugi::xml_node();
-        if (!parkpositions) {
+        const double best = lf_nearestStandInFile(source, lat, lon, standId);
+        if (best >= kNoStandNm) {
             std::error_code ignored;
             fs::remove(gf_otherAirportCopyPath(), ignored);
-            return kNoStandNm;
-        }
-        double best = kNoStandNm;
-        for (const pugi::xml_node parkpos : parkpositions.children("parkpos")) {
-            const double distance = gf_distanceNm(lat, lon, parkpos.attribute("latitude").as_double(0.0),
-                                                  parkpos.attribute("longitude").as_double(0.0));
-            if (distance < best) {
-                best = distance;
-                standId = parkpos.attribute("id").as_string();
-            }
         }
         return best;
     } catch (const std::exception& e) {

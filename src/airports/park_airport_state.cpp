@@ -4,8 +4,11 @@
 #include <limits>
 #include <utility>
 
+#include "core/owner_queue.h"
+
 namespace orv {
 
+std::timed_mutex g_parkStateMutex;
 ParkAirportState g_parkAirport;
 std::atomic<bool> g_parkAirportLoaded{false};
 std::atomic<bool>& g_parkStandsLoaded = g_parkAirportLoaded;
@@ -65,6 +68,21 @@ std::optional<double> gf_parkElevationReference() {
         return std::nullopt;
     }
     return value;
+}
+
+void gf_postParkWork(std::function<void()> work) {
+    gf_postToOwner([work = std::move(work)] {
+        const ParkStateLock lock(g_parkStateMutex);
+        work();
+    });
+}
+
+void gf_countLearningStep() {
+    const std::int32_t count = ++g_learnedUpdates;
+    if (g_mainWindow.standUpdates.load() != count) {
+        g_mainWindow.standUpdates.store(count);
+        gf_repaintStrip(PanelStrip::park);
+    }
 }
 
 void lf_resetParkAirportState() {
