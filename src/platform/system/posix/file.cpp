@@ -20,21 +20,6 @@ int fdOf(std::intptr_t handle) {
 
 }  // namespace
 
-File::~File() {
-    close();
-}
-
-File::File(File&& other) noexcept : m_handle(std::exchange(other.m_handle, kNone)), m_error(other.m_error) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        m_handle = std::exchange(other.m_handle, kNone);
-        m_error = other.m_error;
-    }
-    return *this;
-}
-
 File File::openRead(const std::filesystem::path& path, std::int32_t& error) {
     // O_NONBLOCK: a FIFO at the name does not hold the open until a writer comes; a plain file reads as
     // usual with it.

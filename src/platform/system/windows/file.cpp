@@ -34,21 +34,6 @@ DWORD chunkOf(std::size_t size) {
 
 }  // namespace
 
-File::~File() {
-    close();
-}
-
-File::File(File&& other) noexcept : m_handle(std::exchange(other.m_handle, kNone)), m_error(other.m_error) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        m_handle = std::exchange(other.m_handle, kNone);
-        m_error = other.m_error;
-    }
-    return *this;
-}
-
 File File::openRead(const std::filesystem::path& path, std::int32_t& error) {
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open (access denied).
     const HANDLE handle =
