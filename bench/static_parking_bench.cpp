@@ -16,6 +16,8 @@
 
 #include <fmt/format.h>
 
+#include "airportdata/generator.h"
+#include "airports/airport_fetch.h"
 #include "airports/services.h"
 #include "core/day_slot.h"
 #include "core/random.h"
@@ -180,6 +182,55 @@ void BM_AdjustStaticParking(benchmark::State& state) {
     state.counters["stayers"] = static_cast<double>(g_staticStayers.size());
 }
 BENCHMARK(BM_AdjustStaticParking)->Unit(benchmark::kMillisecond);
+
+// The park-airport tick that loads the stands: the archived file of 500 stands (twelve options each) read,
+// the stands numbered and their neighbours found, then the full calculation. The longest main-loop cycle.
+void BM_LoadParkAirportAndCalculate(benchmark::State& state) {
+    lf_airport();
+    const fs::path folder = fs::temp_directory_path() / "vlmr_static_parking_load";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "airports" / "my_thirdparty");
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    airportdata::ArchivedAirport archived;
+    archived.code = "LSZH";
+    archived.name = "Zurich Kloten";
+    archived.altitudeFt = 1416;
+    archived.qfReal = 62;
+    archived.qfSoft = 35;
+    for (int row = 0; row < kRows; ++row) {
+        archived.rows.push_back({std::string(1, static_cast<char>('A' + row)), 1, kColumns,
+                                 47.45 + row * 0.00054, 8.55, 90.0, 60.0, 180.0, 25.0,
+                                 airportdata::StandKind::gate});
+    }
+    archived.traffic[airportdata::StandKind::gate] = {
+        12, 7, {{"DLH", "A320"}, {"SWR", "A321"}, {"BAW", "A319"}}};
+    {
+        std::ofstream out("airports/my_thirdparty/LSZH.xml", std::ios::binary | std::ios::trunc);
+        out << airportdata::writeArchivedFileXml(archived);
+    }
+    gf_runAirportFetchesInlineForTests(true);
+    std::size_t requests = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_stands.clear();
+        g_staticAircraft.clear();
+        g_parkAirport.set({"LSZH", "ZRH", {47.45, 8.55}, 1416.0});
+        state.ResumeTiming();
+        if (!gf_loadParkAirportStands().empty()) {
+            state.SkipWithError("the airport file did not load");
+            break;
+        }
+        gf_calculateStaticParking();
+        requests = g_parkRequests.size();
+    }
+    gf_runAirportFetchesInlineForTests(false);
+    fs::current_path(previous);
+    fs::remove_all(folder);
+    state.counters["stands"] = static_cast<double>(g_stands.size());
+    state.counters["requests"] = static_cast<double>(requests);
+}
+BENCHMARK(BM_LoadParkAirportAndCalculate)->Unit(benchmark::kMillisecond);
 
 // The floor: every option of every stand once, its bit of the current half-hour tested.
 void BM_OptionSlotPassFloor(benchmark::State& state) {

@@ -108,31 +108,35 @@ bool lf_addStaticParkedHalfHours(const StaticAircraft& aircraft, bool updatePane
     return true;
 }
 
-std::int32_t gf_countParkedLive(bool updatePanel) {
+namespace {
+
+// Counts what the predicate counts in the list; with updatePanel also the average fit shown.
+template <class Record>
+std::int32_t lf_countParked(const std::vector<Record>& records,
+                            bool (*counts)(const Record&, bool, std::int64_t&), bool updatePanel,
+                            std::atomic<float>& shown) {
     std::int64_t halfHours = 0;
     std::size_t count = 0;
-    for (const LiveAircraft& aircraft : g_liveAircraft) {
-        count += lf_addLiveParkedHalfHours(aircraft, updatePanel, halfHours) ? 1U : 0U;
+    for (const Record& aircraft : records) {
+        count += counts(aircraft, updatePanel, halfHours) ? 1U : 0U;
     }
     const auto parked = gsl::narrow<std::int32_t>(count);
     if (updatePanel) {
-        lf_showAverageFit(g_mainWindow.liveAverageFit, halfHours, parked);
+        lf_showAverageFit(shown, halfHours, parked);
     }
     return parked;
 }
 
+}  // namespace
+
+std::int32_t gf_countParkedLive(bool updatePanel) {
+    return lf_countParked(g_liveAircraft, lf_addLiveParkedHalfHours, updatePanel,
+                          g_mainWindow.liveAverageFit);
+}
+
 std::int32_t gf_countParkedStatic(bool updatePanel) {
-    const bool update = updatePanel && !WEEK.value();
-    std::int64_t halfHours = 0;
-    std::size_t count = 0;
-    for (const StaticAircraft& aircraft : g_staticAircraft) {
-        count += lf_addStaticParkedHalfHours(aircraft, update, halfHours) ? 1U : 0U;
-    }
-    const auto parked = gsl::narrow<std::int32_t>(count);
-    if (update) {
-        lf_showAverageFit(g_mainWindow.staticAverageFit, halfHours, parked);
-    }
-    return parked;
+    return lf_countParked(g_staticAircraft, lf_addStaticParkedHalfHours, updatePanel && !WEEK.value(),
+                          g_mainWindow.staticAverageFit);
 }
 
 void gf_removeStaticTwinOfLive(LiveAircraft& aircraft) {

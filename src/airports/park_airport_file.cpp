@@ -40,6 +40,7 @@ fs::path gf_otherAirportCopyPath() {
 namespace {
 
 constexpr double kNeighbourFactor = 1.1;
+constexpr double kLeastNmPerDegreeLatitude = 59.9;
 constexpr double kNoStandNm = 100.0;
 constexpr const char* kLearnedFolder = "airports/learned";
 
@@ -233,11 +234,26 @@ void lf_setNeighbours() {
     for (Stand& stand : g_stands) {
         stand.neighbours.clear();
     }
-    // The rule is symmetric: each pair is measured once and noted in both lists, which stay in list order.
-    for (std::size_t a = 0; a < g_stands.size(); ++a) {
-        Stand& first = g_stands[a];
-        for (std::size_t b = a + 1; b < g_stands.size(); ++b) {
-            Stand& second = g_stands[b];
+    // The rule is symmetric: each pair is measured once and noted in both lists. Two stands whose latitudes
+    // lie further apart than the largest radii could bridge are no pair, so only the stands of a band of
+    // latitude are measured against each other (a degree of latitude is 60 nm; a little less is taken, so
+    // that no pair near the limit is lost).
+    double largestRadius = 0.0;
+    std::vector<std::size_t> byLatitude(g_stands.size());
+    for (std::size_t i = 0; i < g_stands.size(); ++i) {
+        byLatitude[i] = i;
+        largestRadius = std::max(largestRadius, g_stands[i].radius);
+    }
+    std::sort(byLatitude.begin(), byLatitude.end(),
+              [](std::size_t a, std::size_t b) { return g_stands[a].lat < g_stands[b].lat; });
+    const double bandDegrees = 2.0 * largestRadius / kNeighbourFactor / kLeastNmPerDegreeLatitude;
+    for (std::size_t a = 0; a < byLatitude.size(); ++a) {
+        Stand& first = g_stands[byLatitude[a]];
+        for (std::size_t b = a + 1; b < byLatitude.size(); ++b) {
+            Stand& second = g_stands[byLatitude[b]];
+            if (second.lat - first.lat > bandDegrees) {
+                break;
+            }
             if (first.radius + second.radius >
                 kNeighbourFactor * gf_distanceNm(first.lat, first.lon, second.lat, second.lon)) {
                 first.neighbours.push_back(second.number);
@@ -245,7 +261,9 @@ void lf_setNeighbours() {
             }
         }
     }
+    // In list order, as a walk over the list in its order would note them.
     for (Stand& stand : g_stands) {
+        std::sort(stand.neighbours.begin(), stand.neighbours.end());
         std::vector<std::int32_t>(stand.neighbours).swap(stand.neighbours);
     }
 }

@@ -3,6 +3,7 @@
 // filled with static aircraft. Its identity and position, what its airport file says about it, and the flags
 // of its loading and learning. Everything belongs to the main-loop thread except where an item says more.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -20,8 +21,10 @@ namespace orv {
 // entry of another thread (gf_postParkWork) and by the exit's leaving of the park airport.
 // Order: taken before the engine-message, SimConnect, report, status and log mutexes and never while one
 // of them is held; the window thread never waits for it (its handlers post their park work).
-extern std::timed_mutex g_parkStateMutex;
-using ParkStateLock = std::unique_lock<std::timed_mutex>;
+extern std::mutex g_parkStateMutex;
+using ParkStateLock = std::unique_lock<std::mutex>;
+// Takes the lock when it comes free within the limit (polled: a waiting exit may give up); false when not.
+bool gf_lockParkStateWithin(ParkStateLock& lock, std::chrono::milliseconds limit);
 
 // Runs the work on the owner of the run's state (gf_postToOwner) under the park-state lock: how other
 // threads reach the park airport, its stands and the park-airport list.

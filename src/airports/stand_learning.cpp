@@ -106,47 +106,40 @@ void lf_noteLearned(AircraftKey key, std::int32_t slot) {
     gf_noteParkedLive(key, slot);
 }
 
-}  // namespace
-
-bool lf_addRealOption(std::int32_t standNumber, const StaticAircraft& aircraft, bool gapFill, DaySlot stamp,
-                      bool forgetKey) {
-    if (g_stands.empty() || aircraft.registration.empty() || aircraft.callsign.empty()) {
-        return false;
-    }
-    Stand* stand = gf_findStandByNumber(standNumber);
+// One learning step of either kind at the stand with that number, counted; every failure on the way is
+// logged with the kind's word and gives false.
+bool lf_learnStep(std::int32_t standNumber, const StaticAircraft& aircraft, std::int32_t real, bool gapFill,
+                  DaySlot stamp, bool forgetKey) {
+    Stand* stand = g_stands.empty() ? nullptr : gf_findStandByNumber(standNumber);
     if (stand == nullptr) {
         return false;
     }
     try {
-        if (!lf_learn(*stand, aircraft, 1, gapFill, stamp, forgetKey, stand->realKeys)) {
+        if (!lf_learn(*stand, aircraft, real, gapFill, stamp, forgetKey,
+                      real == 1 ? stand->realKeys : stand->softKeys)) {
             return false;
         }
         gf_countLearningStep();
         return true;
     } catch (const std::exception& e) {
-        gf_writeLogWarning(fmt::format("Add real option exception, hh_now: {}, {}", stamp.slot, e.what()));
+        gf_writeLogWarning(fmt::format("Add {} option exception, hh_now: {}, {}", real == 1 ? "real" : "soft",
+                                       stamp.slot, e.what()));
         return false;
     }
 }
 
+}  // namespace
+
+bool lf_addRealOption(std::int32_t standNumber, const StaticAircraft& aircraft, bool gapFill, DaySlot stamp,
+                      bool forgetKey) {
+    if (aircraft.registration.empty() || aircraft.callsign.empty()) {
+        return false;
+    }
+    return lf_learnStep(standNumber, aircraft, 1, gapFill, stamp, forgetKey);
+}
+
 bool lf_addSoftOption(std::int32_t standNumber, const StaticAircraft& aircraft, bool gapFill, DaySlot stamp) {
-    if (g_stands.empty()) {
-        return false;
-    }
-    Stand* stand = gf_findStandByNumber(standNumber);
-    if (stand == nullptr) {
-        return false;
-    }
-    try {
-        if (!lf_learn(*stand, aircraft, 0, gapFill, stamp, false, stand->softKeys)) {
-            return false;
-        }
-        gf_countLearningStep();
-        return true;
-    } catch (const std::exception& e) {
-        gf_writeLogWarning(fmt::format("Add soft option exception, hh_now: {}, {}", stamp.slot, e.what()));
-        return false;
-    }
+    return lf_learnStep(standNumber, aircraft, 0, gapFill, stamp, false);
 }
 
 void lf_fillGapSameDay(DaySlot stamp, const StaticAircraft& aircraft, std::int32_t gap,

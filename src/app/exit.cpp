@@ -128,7 +128,7 @@ void lf_leaveParkAirport() {
         gf_writeLogWarning("The main loop has not ended; the park airport is left beside it");
     }
     ParkStateLock park(g_parkStateMutex, std::defer_lock);
-    if (!park.try_lock_for(kRunEndLimit)) {
+    if (!gf_lockParkStateWithin(park, kRunEndLimit)) {
         gf_writeLogWarning("The park airport could not be left: the main loop holds its state");
         return;
     }
@@ -140,7 +140,7 @@ void lf_cleanUp(ExitReason reason) {
     gf_removeAllLiveAircraft();
     {
         ParkStateLock park(g_parkStateMutex, std::defer_lock);
-        if (park.try_lock_for(kRunEndLimit)) {
+        if (gf_lockParkStateWithin(park, kRunEndLimit)) {
             gf_removeAllStatic();
         }
     }
