@@ -110,8 +110,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         };
         if (option == "--socket") {
             const std::string_view path = value();
-            sc::LocalAddress address;
-            if (!sc::makeLocalAddress(path, address)) {
+            if (!sc::usableServerSocketPath(path)) {
                 lf_refuse(fmt::format("--socket: \"{}\" is empty or too long for a local socket", path));
             }
             options.socketPath = path;

@@ -1,12 +1,14 @@
 // velmora_simulator: the stand-in simulator as a program of its own. It serves the SimConnect stand-in
-// client until it gets SIGINT or SIGTERM, or its map window is closed, then tells its clients that it quits.
+// client until it gets SIGINT or SIGTERM (on Windows the console's Ctrl-C or close), or its map window is
+// closed, then tells its clients that it quits.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <csignal>
+#include <condition_variable>
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/system/stop_signals.h"
 #include "simulator/command_line.h"
 #include "simulator/map/map_window.h"
 #include "simulator/simulator_thread.h"
@@ -66,12 +69,18 @@ int main(int argc, char** argv) {
         };
     }
 
-    // The signals are taken by this thread alone, so the simulator's thread is never interrupted by them.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // The signals are watched before the simulator's thread starts, so that it is never interrupted by them.
+    std::mutex stopMutex;  // guards nothing but the wait on `stopped`
+    std::condition_variable stopWake;
+    std::atomic<bool> stopped{false};
+    orv::platform::StopSignals signals;
+    signals.start([&](int) {
+        {
+            const std::lock_guard lock(stopMutex);
+            stopped.store(true);
+        }
+        stopWake.notify_all();
+    });
 
     try {
         const auto& identity = options.identity;
@@ -95,12 +104,13 @@ int main(int argc, char** argv) {
         for (;;) {
             // With the map the window's events are handled ten times a second and the signals looked at in
             // between; without it the signals are waited for.
-            const timespec wait{window ? 0 : 1, 0};
             if (window) {
                 window->wait(0.1);
+            } else {
+                std::unique_lock lock(stopMutex);
+                stopWake.wait_for(lock, std::chrono::seconds(1), [&] { return stopped.load(); });
             }
-            const int signal = sigtimedwait(&signals, nullptr, &wait);
-            if (signal == SIGINT || signal == SIGTERM) {
+            if (stopped.load()) {
                 break;
             }
             if (window) {

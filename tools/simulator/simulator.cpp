@@ -1,13 +1,6 @@
 #include "simulator/simulator.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -18,6 +11,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/system/file.h"
 #include "simulator/simulator_impl.h"
 
 namespace orv::simulator {
@@ -46,47 +40,6 @@ void lf_compact(std::vector<std::byte>& buffer, std::size_t& start) {
     throw std::runtime_error(what);
 }
 
-// Makes the socket's folder the user's alone and binds a fresh socket in it. A folder that is not the
-// user's, or that others may write to, is refused rather than changed: someone else could swap the socket.
-UniqueFd lf_listenAt(const std::filesystem::path& path, struct stat& bound) {
-    sc::LocalAddress address;
-    if (!sc::makeLocalAddress(path, address)) {
-        lf_fail(fmt::format("the socket path \"{}\" is empty or too long", path.string()));
-    }
-    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-    std::error_code error;
-    if (folder.has_parent_path()) {
-        std::filesystem::create_directories(folder.parent_path(), error);
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        lf_fail(fmt::format("cannot create the folder \"{}\": {}", folder.string(), std::strerror(errno)));
-    }
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        lf_fail(fmt::format("the folder \"{}\" is not this user's alone", folder.string()));
-    }
-    if (::lstat(path.c_str(), &info) == 0) {
-        if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) {
-            lf_fail(fmt::format("\"{}\" is in the way and is not a socket of this user", path.string()));
-        }
-        UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (probe.valid() && ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address.address),
-                                       address.length) == 0) {
-            lf_fail(fmt::format("another simulator listens at \"{}\"", path.string()));
-        }
-        ::unlink(path.c_str());  // left by a simulator that ended without cleaning up
-    }
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd.valid() ||
-        ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd.get(), 64) != 0 ||
-        ::lstat(path.c_str(), &bound) != 0) {
-        lf_fail(fmt::format("cannot listen at \"{}\": {}", path.string(), std::strerror(errno)));
-    }
-    return fd;
-}
-
 }  // namespace
 
 SimulatorIdentity SimulatorIdentity::p3dV5() {
@@ -101,54 +54,29 @@ Simulator::Impl::Impl(SimulatorOptions options)
     : m_options(std::move(options)),
       m_socketPath(m_options.socketPath.empty() ? sc::defaultServerSocketPath() : m_options.socketPath),
       m_world(m_options.world, *this),
+      m_listen(m_socketPath),
       m_readBuffer(kReadChunk) {
     m_options.identity.name.resize(std::min(m_options.identity.name.size(), sc::kMaxTextSize));
-    m_listen = lf_listenAt(m_socketPath, m_bound);
-    m_wake.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-    if (!m_wake.valid()) {
-        lf_fail(fmt::format("cannot make the wake-up descriptor: {}", std::strerror(errno)));
-    }
 }
 
 Simulator::Impl::~Impl() {
     m_clients.clear();
-    m_listen.reset();
-    // Only the socket this simulator made: another one may have taken the path since.
-    struct stat now {};
-    if (::lstat(m_socketPath.c_str(), &now) == 0 && now.st_ino == m_bound.st_ino &&
-        now.st_dev == m_bound.st_dev) {
-        ::unlink(m_socketPath.c_str());
-    }
 }
 
 void Simulator::Impl::wake() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(m_wake.get(), &one, sizeof one);
+    m_poller.wake();
 }
 
 void Simulator::Impl::pump(std::chrono::nanoseconds wait) {
-    m_pollFds.clear();
-    m_pollFds.push_back({m_wake.get(), POLLIN, 0});
-    // A listening socket at rest is not polled, or a connection that cannot be taken would end every wait.
-    const bool accepting = m_acceptPause.count() == 0 || now() >= m_acceptAgainAt;
-    m_pollFds.push_back({accepting ? m_listen.get() : -1, POLLIN, 0});
+    m_pollEntries.clear();
     for (const auto& client : m_clients) {
         if (!client->closed) {
-            const short events = client->queued() > 0 ? POLLIN | POLLOUT : POLLIN;
-            m_pollFds.push_back({client->fd.get(), events, 0});
+            m_pollEntries.push_back({&client->socket, client->queued() > 0});
         }
     }
-    const auto nanoseconds = std::max<std::int64_t>(wait.count(), 0);
-    const timespec timeout{static_cast<time_t>(nanoseconds / 1'000'000'000),
-                           static_cast<long>(nanoseconds % 1'000'000'000)};
-    if (::ppoll(m_pollFds.data(), m_pollFds.size(), &timeout, nullptr) < 0 && errno != EINTR) {
-        throw std::system_error(errno, std::generic_category(), "ppoll");
-    }
-    if ((m_pollFds[0].revents & POLLIN) != 0) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const ssize_t got = ::read(m_wake.get(), &count, sizeof count);
-    }
-    if ((m_pollFds[1].revents & POLLIN) != 0) {
+    // A listening socket at rest is not polled, or a connection that cannot be taken would end every wait.
+    const bool accepting = m_acceptPause.count() == 0 || now() >= m_acceptAgainAt;
+    if (m_poller.wait(accepting ? &m_listen : nullptr, m_pollEntries, wait)) {
         acceptAll();
     }
     // Every client is read, not only those poll named: a test that pumps right after a call finds the call
@@ -312,43 +240,38 @@ void Simulator::Impl::flightLoaded(std::string_view fileName) {
     });
 }
 
-bool Simulator::Impl::pauseAccepting(int error) {
-    // The peer gave up before it was taken: only that connection is lost.
-    if (error == ECONNABORTED || error == EPROTO) {
-        return false;
-    }
+void Simulator::Impl::pauseAccepting(const std::string& why) {
     ++m_failedAccepts;
     if (m_acceptPause.count() == 0) {
-        log(fmt::format("cannot take a connection: {}; new connections wait", std::strerror(error)));
+        log(fmt::format("cannot take a connection: {}; new connections wait", why));
         m_acceptPause = kFirstAcceptPause;
     } else {
         m_acceptPause = std::min(m_acceptPause * 2, kLongestAcceptPause);
     }
     m_acceptAgainAt = now() + m_acceptPause;
-    return true;
 }
 
 void Simulator::Impl::acceptAll() {
     for (;;) {
-        const int accepted = ::accept4(m_listen.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (accepted < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EAGAIN || errno == EWOULDBLOCK || pauseAccepting(errno)) {
-                return;
-            }
-            continue;
+        sc::LinkSocket socket;
+        const sc::AcceptResult accepted = m_listen.accept(socket);
+        using Status = sc::AcceptResult::Status;
+        if (accepted.status == Status::none) {
+            return;
+        }
+        if (accepted.status == Status::failed) {
+            pauseAccepting(accepted.why);
+            return;
+        }
+        if (accepted.status == Status::lostPeer) {
+            continue;  // the peer gave up before it was taken: only that connection is lost
         }
         if (m_acceptPause.count() != 0) {
             log("connections are taken again");
             m_acceptPause = std::chrono::milliseconds{0};
         }
-        UniqueFd fd(accepted);
-        ucred peer{};
-        socklen_t size = sizeof peer;
-        if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) {
-            log(fmt::format("refused a connection of user {}", peer.uid));
+        if (accepted.status == Status::refused) {
+            log(fmt::format("refused a connection of {}", accepted.why));
             continue;
         }
         const auto open = static_cast<std::size_t>(std::count_if(
@@ -358,12 +281,11 @@ void Simulator::Impl::acceptAll() {
             continue;
         }
         if (m_options.socketSendBufferBytes > 0) {
-            ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &m_options.socketSendBufferBytes,
-                         sizeof m_options.socketSendBufferBytes);
+            socket.setSendBufferBytes(m_options.socketSendBufferBytes);
         }
         auto client = std::make_unique<Client>();
         client->id = m_nextClientId++;
-        client->fd = std::move(fd);
+        client->socket = std::move(socket);
         client->connectedAt = now();
         log(fmt::format("client {} connected", client->id));
         m_clients.push_back(std::move(client));
@@ -373,16 +295,23 @@ void Simulator::Impl::acceptAll() {
 void Simulator::Impl::readFrom(Client& client) {
     std::size_t total = 0;
     while (!client.closed && total < kMaxReadPerPump) {
-        const ssize_t got = ::recv(client.fd.get(), m_readBuffer.data(), m_readBuffer.size(), MSG_DONTWAIT);
-        if (got > 0) {
-            total += static_cast<std::size_t>(got);
-            takeBytes(client, std::span(m_readBuffer).first(static_cast<std::size_t>(got)));
-        } else if (got < 0 && errno == EINTR) {
-            continue;
-        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return;
-        } else {
-            disconnect(client, got == 0 ? "closed the connection" : "lost the connection");
+        const sc::IoResult got = client.socket.receive(m_readBuffer);
+        switch (got.status) {
+            case sc::IoStatus::done:
+                total += got.bytes;
+                takeBytes(client, std::span(m_readBuffer).first(got.bytes));
+                break;
+            case sc::IoStatus::wouldBlock:
+                return;
+            case sc::IoStatus::closed:
+                disconnect(client, "closed the connection");
+                break;
+            case sc::IoStatus::refused:
+                disconnect(client, "did not show the key of this simulator");
+                break;
+            case sc::IoStatus::failed:
+                disconnect(client, "lost the connection");
+                break;
         }
     }
 }
@@ -450,13 +379,10 @@ void Simulator::Impl::endSilentClients() {
 
 void Simulator::Impl::flush(Client& client) {
     while (!client.closed && client.queued() > 0) {
-        const ssize_t sent = ::send(client.fd.get(), client.out.data() + client.outStart, client.queued(),
-                                    MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent > 0) {
-            client.outStart += static_cast<std::size_t>(sent);
-        } else if (sent < 0 && errno == EINTR) {
-            continue;
-        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const sc::IoResult sent = client.socket.send(std::span(client.out).subspan(client.outStart));
+        if (sent.status == sc::IoStatus::done && sent.bytes > 0) {
+            client.outStart += sent.bytes;
+        } else if (sent.status == sc::IoStatus::wouldBlock) {
             break;
         } else {
             disconnect(client, "lost the connection");
@@ -477,7 +403,7 @@ void Simulator::Impl::disconnect(Client& client, std::string_view reason) {
     }
     client.closed = true;
     log(fmt::format("client {} (\"{}\") disconnected: it {}", client.id, client.name, reason));
-    client.fd.reset();
+    client.socket.close();
     client.in = {};
     client.out = {};
     client.outStart = 0;
@@ -635,7 +561,10 @@ void writeStateFile(const nlohmann::json& state, const std::filesystem::path& pa
             lf_fail(fmt::format("cannot write \"{}\"", temporary.string()));
         }
     }
-    std::filesystem::rename(temporary, path);
+    // Replaced in one step, also while a reader holds the old dump open (Windows).
+    if (const std::int32_t error = platform::replaceFile(temporary, path); error != 0) {
+        lf_fail(fmt::format("cannot replace \"{}\": {}", path.string(), platform::fileErrorText(error)));
+    }
 }
 
 }  // namespace orv::simulator

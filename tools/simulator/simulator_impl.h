@@ -1,9 +1,6 @@
 #pragma once
 // The inner parts of the stand-in simulator's server, shared by its two source files: the state of one
 // connected client and the class behind Simulator.
-#include <poll.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cassert>
 #include <chrono>
@@ -30,7 +27,6 @@ namespace orv::simulator::detail {
 namespace wire = sc::wire;
 using sc::RecvId;
 using sc::SimException;
-using sc::UniqueFd;
 using wire::Request;
 
 inline constexpr std::size_t kReadChunk = 64 * 1024;
@@ -73,7 +69,7 @@ struct PeriodicRequest {
 
 struct Client {
     int id = 0;
-    UniqueFd fd;
+    sc::LinkSocket socket;
     std::string name;
     bool greeted = false;
     bool refused = false;  // a client of another protocol version: heard, never answered
@@ -150,9 +146,8 @@ class Simulator::Impl final : public WorldListener {
         return m_options.clock ? m_options.clock() : std::chrono::steady_clock::now();
     }
     void acceptAll();
-    // After a failed accept: whether to rest the listening socket; false for a failure of that one
-    // connection.
-    bool pauseAccepting(int error);
+    // After a failed accept: rests the listening socket.
+    void pauseAccepting(const std::string& why);
     void readFrom(Client& client);
     // Handles the frames that the bytes read complete and keeps an incomplete one.
     void takeBytes(Client& client, std::span<const std::byte> bytes);
@@ -192,9 +187,8 @@ class Simulator::Impl final : public WorldListener {
     SimulatorOptions m_options;
     std::filesystem::path m_socketPath;
     World m_world;
-    sc::UniqueFd m_listen;
-    struct stat m_bound {};
-    sc::UniqueFd m_wake;
+    sc::LinkListener m_listen;
+    sc::LinkPoller m_poller;
     std::vector<std::unique_ptr<Client>> m_clients;
     int m_nextClientId = 1;
     std::vector<std::byte> m_readBuffer;  // what one read of any client brings
@@ -202,7 +196,7 @@ class Simulator::Impl final : public WorldListener {
     std::chrono::milliseconds m_acceptPause{0};  // 0 while accepting works
     std::uint64_t m_failedAccepts = 0;
     std::vector<int> m_leftClients;  // disconnected, their objects not yet removed
-    std::vector<pollfd> m_pollFds;
+    std::vector<sc::PollEntry> m_pollEntries;
     std::vector<SetValue> m_setValues;
     std::vector<const SimObject*> m_matches;
     std::vector<std::byte> m_values;  // the values of the data answer being sent

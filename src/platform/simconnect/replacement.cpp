@@ -1,10 +1,9 @@
+// The replacement client of simconnect.h: the stand-in simulator's client over the link of local_socket.h.
+// It is what the program calls on Linux, and what the stand-in SimConnect.dll of the Windows tests holds.
 #include "platform/simconnect/simconnect.h"
-
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -95,7 +94,7 @@ class WaitingSets {
 
 class Connection {
   public:
-    explicit Connection(UniqueFd fd) : m_fd(std::move(fd)) {}
+    explicit Connection(LinkSocket socket) : m_socket(std::move(socket)) {}
 
     // Queues the request's frame and sends it at once unless this thread is inside this connection's
     // dispatch procedure. Texts over kMaxTextSize are refused before anything else is looked at. The
@@ -195,7 +194,7 @@ class Connection {
 
     static thread_local const Connection* t_dispatching;
 
-    UniqueFd m_fd;
+    LinkSocket m_socket;
     std::atomic<bool> m_broken{false};
 
     std::mutex m_sendMutex;  // guards the members down to m_lastPacketId; taken alone
@@ -222,9 +221,9 @@ class Connection {
 thread_local const Connection* Connection::t_dispatching = nullptr;
 
 void Connection::breakConnection() {
-    // The descriptor stays open until Close, so that no other thread can ever write to a reused number.
+    // The socket stays open until Close, so that no other thread can ever write to a reused number.
     if (!m_broken.exchange(true)) {
-        ::shutdown(m_fd.get(), SHUT_RDWR);
+        m_socket.shutdown();
     }
 }
 
@@ -264,13 +263,10 @@ void Connection::dropSentLocked(std::size_t count) {
 
 void Connection::flushLocked() {
     while (m_outStart < m_out.size() && !m_broken.load()) {
-        const ssize_t sent = ::send(m_fd.get(), m_out.data() + m_outStart, m_out.size() - m_outStart,
-                                    MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent > 0) {
-            m_outStart += static_cast<std::size_t>(sent);
-        } else if (sent < 0 && errno == EINTR) {
-            continue;
-        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const IoResult sent = m_socket.send(std::span(m_out).subspan(m_outStart));
+        if (sent.status == IoStatus::done && sent.bytes > 0) {
+            m_outStart += sent.bytes;
+        } else if (sent.status == IoStatus::wouldBlock) {
             break;
         } else {
             breakConnection();
@@ -296,15 +292,12 @@ void Connection::receive() {
     while (!m_broken.load() && m_in.size() < kMaxUnreadBytes) {
         const std::size_t at = m_in.size();
         m_in.resize(at + kReadChunk);
-        const ssize_t got = ::recv(m_fd.get(), m_in.data() + at, kReadChunk, MSG_DONTWAIT);
-        m_in.resize(at + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-        if (got > 0) {
+        const IoResult got = m_socket.receive(std::span(m_in).subspan(at, kReadChunk));
+        m_in.resize(at + (got.status == IoStatus::done ? got.bytes : 0));
+        if (got.status == IoStatus::done) {
             continue;
         }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (got.status == IoStatus::wouldBlock) {
             break;
         }
         breakConnection();  // the simulator closed the connection, or it failed
@@ -383,19 +376,11 @@ Result SimConnect_Open(Handle* handle, std::string_view name, std::uint32_t conf
     if (configIndex != 0 || !codec::requestFits(hello)) {
         return kInvalidArgument;
     }
-    LocalAddress address;
-    if (!makeLocalAddress(serverSocketPath(), address)) {
+    LinkSocket socket = connectToServer(serverSocketPath());
+    if (!socket.valid()) {
         return kFail;
     }
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd.valid()) {
-        return kFail;
-    }
-    // A local connect completes at once or fails (nothing listens, or its queue is full): never waits.
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) {
-        return kFail;
-    }
-    auto connection = std::make_unique<Connection>(std::move(fd));
+    auto connection = std::make_unique<Connection>(std::move(socket));
     if (connection->call(hello) != kOk) {
         return kFail;
     }
