@@ -104,6 +104,12 @@ inline void recordMessage(const sc::Recv& message, void* context) {
             r.payload.assign(m.data.begin(), m.data.end());
             break;
         }
+        case sc::RecvId::assignedObjectId: {
+            const auto& m = static_cast<const sc::RecvAssignedObjectId&>(message);
+            r.requestId = m.requestId;
+            r.objectId = m.objectId;
+            break;
+        }
         default:
             break;
     }

@@ -221,6 +221,17 @@ void Simulator::Impl::creationFailed(int clientId, std::uint32_t sendId, SimExce
     }
 }
 
+void Simulator::Impl::objectCreated(int clientId, std::uint32_t requestId, const SimObject& object) {
+    auto assigned = codec::newMessage<sc::RecvAssignedObjectId>();
+    assigned.requestId = requestId;
+    assigned.objectId = object.id;
+    for (const auto& client : m_clients) {
+        if (client->id == clientId) {
+            send(*client, assigned);
+        }
+    }
+}
+
 void Simulator::Impl::flightRunningChanged(bool running) {
     broadcast(SystemEvent::sim,
               [&](Client& client, std::uint32_t eventId) { sendEvent(client, eventId, running ? 1 : 0); });

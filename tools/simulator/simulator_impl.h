@@ -120,6 +120,7 @@ class Simulator::Impl final : public WorldListener {
     void objectAdded(const SimObject& object) override;
     void objectRemoved(const SimObject& object) override;
     void creationFailed(int clientId, std::uint32_t sendId, SimException reason) override;
+    void objectCreated(int clientId, std::uint32_t requestId, const SimObject& object) override;
     void flightRunningChanged(bool running) override;
     void positionChanged() override;
     void flightLoaded(std::string_view fileName) override;

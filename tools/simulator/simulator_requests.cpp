@@ -237,7 +237,8 @@ void Simulator::Impl::handle(Client& client, std::uint32_t packet,
 
 void Simulator::Impl::handle(Client& client, std::uint32_t packet,
                              const codec::AiCreateNonAtcAircraft& request) {
-    m_world.requestCreation(client.id, packet, request.containerTitle, request.tailNumber, request.position);
+    m_world.requestCreation(client.id, packet, request.requestId, request.containerTitle, request.tailNumber,
+                            request.position);
 }
 
 void Simulator::Impl::handle(Client& client, std::uint32_t packet, const codec::AiReleaseControl& request) {

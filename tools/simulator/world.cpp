@@ -326,11 +326,13 @@ bool World::titleKnown(std::string_view title) const {
     return !m_options.knownTitles || m_knownTitles.count(lowerAscii(title)) > 0;
 }
 
-void World::requestCreation(int clientId, std::uint32_t sendId, std::string_view title,
-                            std::string_view tailNumber, const sc::InitPosition& position) {
+void World::requestCreation(int clientId, std::uint32_t sendId, std::uint32_t requestId,
+                            std::string_view title, std::string_view tailNumber,
+                            const sc::InitPosition& position) {
     PendingCreation creation;
     creation.clientId = clientId;
     creation.sendId = sendId;
+    creation.requestId = requestId;
     creation.dueFrame = m_frame + static_cast<std::uint64_t>(std::max(m_options.creationDelayFrames, 0));
     creation.title = title;
     creation.tailNumber = tailNumber;
@@ -392,6 +394,7 @@ void World::createDue() {
         object.createdFrame = m_frame;
         const auto [it, inserted] = m_objects.emplace(object.id, std::move(object));
         m_listener.objectAdded(it->second);
+        m_listener.objectCreated(creation.clientId, creation.requestId, it->second);
     }
 }
 

@@ -110,6 +110,8 @@ class WorldListener {
     virtual void objectAdded(const SimObject& object) = 0;
     virtual void objectRemoved(const SimObject& object) = 0;
     virtual void creationFailed(int clientId, std::uint32_t sendId, sc::SimException reason) = 0;
+    // After objectAdded: the object that a client's creation (its request id) made.
+    virtual void objectCreated(int clientId, std::uint32_t requestId, const SimObject& object) = 0;
     virtual void flightRunningChanged(bool running) = 0;
     virtual void positionChanged() = 0;
     virtual void flightLoaded(std::string_view fileName) = 0;
@@ -161,7 +163,7 @@ class World {
     [[nodiscard]] double distanceFromUserMeters(const SimObject& object) const;
 
     // A client asks for an AI aircraft; it appears, or is refused, after the creation delay.
-    void requestCreation(int clientId, std::uint32_t sendId, std::string_view title,
+    void requestCreation(int clientId, std::uint32_t sendId, std::uint32_t requestId, std::string_view title,
                          std::string_view tailNumber, const sc::InitPosition& position);
     // The next `count` creations are refused whatever their title.
     void refuseNextCreations(int count) { m_refuseNext += count; }
@@ -198,6 +200,7 @@ class World {
     struct PendingCreation {
         int clientId = 0;
         std::uint32_t sendId = 0;
+        std::uint32_t requestId = 0;
         std::uint64_t dueFrame = 0;
         std::string title;
         std::string tailNumber;

@@ -137,7 +137,7 @@ using AnyRequest =
 // Every message the simulator sends.
 using AnyMessage =
     std::variant<RecvException, RecvOpen, RecvQuit, RecvEvent, RecvEventObjectAddRemove, RecvEventFilename,
-                 RecvEventFrame, RecvSimObjectData, RecvSimObjectDataByType>;
+                 RecvEventFrame, RecvSimObjectData, RecvSimObjectDataByType, RecvAssignedObjectId>;
 
 // ---- field lists: fields(x) ties the fields of x in the order they lie on the wire. A field is a u8, u32,
 // f32 or f64 number, an enumeration sent as its u32, a text, a struct with a layout of its own, or, last of
@@ -293,6 +293,11 @@ template <>
 struct Layout<RecvSimObjectDataByType> {
     static constexpr RecvId kKind = RecvId::simObjectDataByType;
     static constexpr auto fields(auto& m) { return Layout<RecvSimObjectData>::fields(m); }
+};
+template <>
+struct Layout<RecvAssignedObjectId> {
+    static constexpr RecvId kKind = RecvId::assignedObjectId;
+    static constexpr auto fields(auto& m) { return std::tie(m.requestId, m.objectId); }
 };
 
 // ---- how one field lies on the wire

@@ -166,6 +166,12 @@ struct RecvSimObjectData : Recv {
 struct RecvSimObjectDataByType : RecvSimObjectData {
     bool operator==(const RecvSimObjectDataByType&) const = default;
 };
+// The object id the simulator gave the AI object of a creation (its request id).
+struct RecvAssignedObjectId : Recv {
+    std::uint32_t requestId = 0;
+    std::uint32_t objectId = 0;
+    bool operator==(const RecvAssignedObjectId&) const = default;
+};
 
 // Reads the values of a data message in the order of their definition: INT32 and FLOAT32 take 4 bytes,
 // INT64 and FLOAT64 8, STRING32 32 (the text up to its first NUL), STRINGV the text and one NUL.

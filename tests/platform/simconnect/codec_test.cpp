@@ -73,6 +73,7 @@ std::vector<codec::AnyMessage> lf_messages() {
         sc::RecvEventFrame{{RecvId::eventFrame}, 204, 60.0f, 1.0f},
         sc::RecvSimObjectData{{RecvId::simObjectData}, 109, 3, 402, 1, 1, kPositionBlock},
         sc::RecvSimObjectDataByType{{{RecvId::simObjectDataByType}, 110, 4, 403, 2, 3, kFlagsBlock}},
+        sc::RecvAssignedObjectId{{RecvId::assignedObjectId}, 104, 5},
     };
 }
 

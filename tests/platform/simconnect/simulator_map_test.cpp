@@ -121,6 +121,7 @@ class NoListener final : public simulator::WorldListener {
     void objectAdded(const simulator::SimObject&) override {}
     void objectRemoved(const simulator::SimObject&) override {}
     void creationFailed(int, std::uint32_t, sc::SimException) override {}
+    void objectCreated(int, std::uint32_t, const simulator::SimObject&) override {}
     void flightRunningChanged(bool) override {}
     void positionChanged() override {}
     void flightLoaded(std::string_view) override {}

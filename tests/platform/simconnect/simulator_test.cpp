@@ -59,6 +59,10 @@ TEST_F(SimConnectTest, CreationAppearsAfterTheDelayOrIsRefusedNamingItsPacket) {
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].eventId, 202u);
     EXPECT_EQ(added[0].objectType, sc::SimObjectType::aircraft);
+    const auto assigned = only(got, RecvId::assignedObjectId);
+    ASSERT_EQ(assigned.size(), 1u);
+    EXPECT_EQ(assigned[0].requestId, 104u);
+    EXPECT_EQ(assigned[0].objectId, added[0].objectId);
     const auto refused = only(got, RecvId::exception);
     ASSERT_EQ(refused.size(), 2u);
     EXPECT_EQ(refused[0].exception, SimException::createObjectFailed);
@@ -100,7 +104,7 @@ TEST_F(SimConnectTest, PositionUpdatesMoveTheObjectAndWhatLooksWrongIsRecorded) 
         EXPECT_EQ(sc::SimConnect_SetDataOnSimObject(handle, 402, id, 0, 0,
                                                     static_cast<std::uint32_t>(block.size()), block.data()),
                   sc::kOk);
-        return exchange(handle);
+        return only(exchange(handle), RecvId::exception);
     };
     const auto freeze = [&](std::uint32_t eventId) {
         ASSERT_EQ(sc::SimConnect_TransmitClientEvent(handle, id, eventId, 1, 301, 0), sc::kOk);
