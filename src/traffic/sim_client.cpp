@@ -465,6 +465,8 @@ bool lf_pause(const std::stop_token& stop) {
 void lf_runSimClient(const std::stop_token& stop) {
     g_pendingCreates.reserve(kListReserve);
     g_justAddedIds.reserve(kListReserve);
+    // What keeps the client library from the simulator (on Windows: no SimConnect.dll) goes to the log.
+    sc::setLibraryLog([](std::string_view line) { gf_writeLogWarning(line); });
     bool first = true;
     while (!g_exiting.load() && !g_finalExit.load() && !stop.stop_requested()) {
         if (first) {

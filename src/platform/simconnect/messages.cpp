@@ -1,8 +1,10 @@
 // The parts of simconnect.h that are no call of the simulator link: the messages' comparison and the
 // reader of their data, the same for every client of this platform.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "platform/simconnect/library_api.h"
 #include "platform/simconnect/simconnect.h"
 
 namespace orv::platform::simconnect {
@@ -65,6 +67,22 @@ bool DataReader::take(void* out, std::size_t size) {
     std::memcpy(out, m_data.data() + m_at, size);
     m_at += size;
     return true;
+}
+
+namespace {
+
+std::atomic<LogProc> g_libraryLog{nullptr};
+
+}  // namespace
+
+void setLibraryLog(LogProc procedure) {
+    g_libraryLog.store(procedure);
+}
+
+void library::writeLibraryLog(std::string_view line) {
+    if (const LogProc procedure = g_libraryLog.load()) {
+        procedure(line);
+    }
 }
 
 }  // namespace orv::platform::simconnect

@@ -1,7 +1,11 @@
 #pragma once
 // The SimConnect client of this platform: the operations the program calls on the simulator link and the
-// messages it handles, with types of our own. It talks to the stand-in simulator (tools/simulator) over a
-// local stream socket (local_socket.h) with the frames of wire.h, laid out as codec.h says.
+// messages it handles, with types of our own. On Linux it is the replacement client (replacement.cpp),
+// which talks to the stand-in simulator (tools/simulator) over a local stream socket (local_socket.h) with
+// the frames of wire.h, laid out as codec.h says. On Windows the calls go to the simulator's own client
+// library, SimConnect.dll, loaded at run time (windows/simconnect.cpp); the stand-in SimConnect.dll of the
+// tests holds the replacement client. What follows is the replacement's behaviour; the simulator's library
+// has its own queue and bounds.
 //
 // Every call only queues a frame and sends it; answers and exceptions come later, as messages handed to the
 // procedure given to SimConnect_CallDispatch, on the thread that dispatches. Calls are safe from any thread.
@@ -194,6 +198,12 @@ class DataReader {
 };
 
 using DispatchProc = void (*)(const Recv& message, void* context);
+
+// Where the client reports what keeps it from the simulator besides a simulator that is not running (no
+// client library, a library without one of the functions, a message shorter than documented). Null, the
+// default, drops these lines; the procedure may be called from any thread.
+using LogProc = void (*)(std::string_view line);
+void setLibraryLog(LogProc procedure);
 
 // Connects to the simulator and introduces the client by name. Fails when nothing listens; only
 // configuration 0 exists.
