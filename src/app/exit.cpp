@@ -171,7 +171,6 @@ void lf_resetRunForRestart(ExitReason reason) {
     }
     g_lastWindowHandle.store(nullptr);
     g_secondTick.store(false);
-    g_readerError.store(false);
     gf_resetRunState();
     gf_resetUserAircraft();
     g_stockSceneryPath.clear();

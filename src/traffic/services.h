@@ -47,8 +47,9 @@ void gf_clearGhosts();
 
 // The whole traffic state emptied (the restart's reset once the main loop has ended, and tests): the
 // aircraft, their queues, the engine's lists and the engine messages, the stands and the park airport, the
-// report queue and the reports' acceptance, the QNH back to 1013, the parking lock released, RealTraffic not
-// yet connected. g_tick is never reset. The readers and the simulator link have their own resets.
+// report queue and the reports' acceptance, the QNH back to 1013, a reader error forgotten, the parking lock
+// released, RealTraffic not yet connected. g_tick is never reset. The readers and the simulator link have
+// their own resets.
 void gf_resetTraffic();
 
 }  // namespace orv

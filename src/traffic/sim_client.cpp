@@ -678,6 +678,7 @@ void gf_resetSimClient() {
     gf_resetSimQueues();
     g_simRunning.store(false);
     g_secondTick.store(false);
+    g_simTime.store(0);
     g_userHalfSpanNm.store(std::numeric_limits<double>::quiet_NaN());
     g_userTitle.clear();
     g_prevUserLat = 0.0;
