@@ -167,6 +167,7 @@ TEST_F(LoopTest, TheOnceASecondRequestsAreCarriedOutAndTaken) {
     g_blockRequest = true;
     g_flushStaticRequest = true;
     lf_everySecond();
+    ASSERT_EQ(g_liveAircraft.size(), 2U);
     EXPECT_TRUE(g_liveAircraft[0].inState(StaticState::Removing));
     EXPECT_THAT(g_removalQueue, ElementsAre(20101U));
     EXPECT_TRUE(g_liveAircraft[1].inState(StaticState::CreationQueued));
@@ -186,6 +187,7 @@ TEST_F(LoopTest, ATwinCheckKeyWhoseAircraftHasGoneIsDropped) {
     EXPECT_THAT(g_twinCheckKeys, ElementsAre(30002U));
     lf_everySecond();
     EXPECT_TRUE(g_twinCheckKeys.empty());
+    ASSERT_EQ(g_liveAircraft.size(), 1U);
     EXPECT_TRUE(g_liveAircraft[0].coupledSearched);
 }
 

@@ -462,6 +462,7 @@ TEST_F(LiveAircraftTest, SegmentAcrossTheAntimeridianGoesTheShortWay) {
     LiveAircraft a = aircraft("A320", {west, east});
     a.nextSegment();
     EXPECT_GT(a.dLon, 0.0);
+    ASSERT_FALSE(a.samples.empty());
     const std::int64_t ticks = a.samples.front().dueTick - now();
     EXPECT_LT(std::fabs(a.dLon * static_cast<double>(ticks) - 0.02), 1e-12);
     for (std::int64_t i = 0; i < ticks; ++i) {
@@ -583,6 +584,7 @@ TEST_F(LiveAircraftTest, LandingSegmentDescentByPressureAndPark) {
     LiveAircraft a = lf_airborne("A320", 1000.0, 0.0, -1500.0, -500.0);
     a.samples[1].airborne = false;
     a.nextSegment();
+    ASSERT_FALSE(a.samples.empty());
     EXPECT_DOUBLE_EQ(a.samples.front().verticalSpeed, -1042.0);
     EXPECT_DOUBLE_EQ(a.dAltitude, -1042.0 / 6000.0);
     EXPECT_THAT(dataOf(takeEvents(), kGearSet), ::testing::Contains(1U));

@@ -219,7 +219,7 @@ TEST_F(TrafficTest, TheLiveAircraftStopAtTheSimulatorsLimit) {
         gf_processReport(r);
     }
     EXPECT_EQ(g_liveAircraft.size(), kMaxLiveAircraft);
-    EXPECT_EQ(logLines().size(), linesBefore + 1);
+    ASSERT_EQ(logLines().size(), linesBefore + 1);
     EXPECT_EQ(
         logLines().back(),
         fmt::format("===> 1000 live aircraft: the report of the new hex id {} is dropped", kKey + 1000));
@@ -228,6 +228,7 @@ TEST_F(TrafficTest, TheLiveAircraftStopAtTheSimulatorsLimit) {
     known.reportTime = kLastTime + 10.0;
     known.sample.lat += 0.01;
     gf_processReport(known);
+    ASSERT_FALSE(g_liveAircraft.empty());
     EXPECT_EQ(g_liveAircraft[0].samples.size(), 2U);
     LogThrottle::setClockForTests({});
 }

@@ -463,7 +463,11 @@ TEST_F(SimClientTest, TheStandUnderTheParkedUserIsShownAndReserved) {
     gf_stopSimClient();
     gf_resetSimClient();  // joins: the thread's end stores the reserved stand
     std::string reserved;
-    gf_postToOwner([&] { reserved = g_parkAirports.front().stand; });
+    gf_postToOwner([&] {
+        if (!g_parkAirports.empty()) {
+            reserved = g_parkAirports.front().stand;
+        }
+    });
     EXPECT_EQ(reserved, "A1");
 }
 

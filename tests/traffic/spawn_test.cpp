@@ -253,6 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Outcome::placed,
                   [](const LiveAircraft& a) {
                       EXPECT_EQ(a.phase, kPhaseTaxi);
+                      ASSERT_FALSE(a.samples.empty());
                       EXPECT_TRUE(a.samples.front().stationary);
                       EXPECT_DOUBLE_EQ(a.pitch, 0.6 * kDegreesToRadians);
                   }}),

@@ -109,7 +109,7 @@ TEST_F(TrackFilterTest, AShortStopIsTakenOutWhenTheAircraftMovesOn) {
             a.samples.push_back(still);
         }
         a.addSample(next(a, c.onMetres));
-        EXPECT_THAT(a.samples, SizeIs(c.kept)) << c.stopSeconds << " s, " << c.onMetres << " m";
+        ASSERT_THAT(a.samples, SizeIs(c.kept)) << c.stopSeconds << " s, " << c.onMetres << " m";
         EXPECT_FALSE(a.samples.back().stationary);
     }
 }
@@ -176,9 +176,9 @@ TEST_F(TrackFilterTest, AParkedAircraftLeavesItsStandOrIsRemovedFarFromIt) {
         if (c.leaves) {
             // Left once: the stand learnt it, and the parked sample falls due at once.
             EXPECT_EQ(parked.previousPhase, kPhaseParked);
+            ASSERT_THAT(parked.samples, SizeIs(2));
             EXPECT_EQ(parked.samples.front().dueTick, now() + 1);
             EXPECT_EQ(parked.extrapolationSteps, 0);
-            EXPECT_THAT(parked.samples, SizeIs(2));
             EXPECT_FALSE(parked.samples.back().stationary);
         }
     }
@@ -230,7 +230,7 @@ TEST_F(TrackFilterTest, ACallsignChangeRenamesOrCreatesAgainButTheRegistrationIs
             EXPECT_TRUE(a.keptHeadingValid);
             EXPECT_DOUBLE_EQ(a.keptHeading, 0.3);
             // The copy of where it is now, due at the next tick, goes first.
-            EXPECT_THAT(a.samples, SizeIs(3));
+            ASSERT_THAT(a.samples, SizeIs(3));
             EXPECT_EQ(a.samples.front().dueTick, now() + 1);
         }
     }
