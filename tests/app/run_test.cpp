@@ -203,12 +203,30 @@ TEST_F(RunTest, RealTrafficLeavesAndComesBack) {
     EXPECT_EQ(result.received.back(), "exit");
 }
 
-TEST_F(RunTest, WithoutTrafficTheMainLoopStartsAfterItsWaitAndLogsIt) {
+// The run's pauses on a clock that passes only by sleeping, each sleep recorded.
+class RunOnManualClockTest : public RunTest {
+  protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        gf_setRunClockForTests(&m_manual);
+    }
+    ManualClock m_manual;
+};
+
+TEST_F(RunOnManualClockTest, WithoutTrafficTheMainLoopStartsAfter150PollsAndLogsIt) {
     prepareInstallation();
     startProgram();
     ASSERT_TRUE(mainLoopRuns());
     EXPECT_TRUE(logHas("No traffic in this region?"));
     EXPECT_TRUE(g_mainWindow.rtConnected.load());  // no link to wait for
+    // The 2-s pause between the readers, then the first-traffic wait: 150 polls of 100 ms.
+    const std::vector<std::chrono::milliseconds> sleeps = m_manual.lengths();
+    const auto pause = std::find(sleeps.begin(), sleeps.end(), std::chrono::milliseconds(2000));
+    ASSERT_NE(pause, sleeps.end());
+    const auto polls = std::find_if(pause + 1, sleeps.end(), [](std::chrono::milliseconds s) {
+        return s != std::chrono::milliseconds(100);
+    });
+    EXPECT_EQ(polls - (pause + 1), 150);
 }
 
 TEST_F(RunTest, ClosingTheWindowWhileNoFlightRunsEndsTheRunBeforeTheReaders) {

@@ -518,6 +518,7 @@ struct ApproachCase {
     double frontFpm;
     bool approaching;
     bool cleanedUp;
+    bool departing = false;  // take-off power was set: the wider delay window
 };
 
 class ApproachConfiguration : public LiveAircraftTest, public ::testing::WithParamInterface<ApproachCase> {};
@@ -529,6 +530,7 @@ TEST_P(ApproachConfiguration, ByHeightDistanceAndVerticalSpeed) {
     a.agl = c.agl;
     a.lowLightsSet = true;
     a.standId = 7;
+    a.departing = c.departing;
     a.nextSegment();
     EXPECT_EQ(a.approaching, c.approaching);
     EXPECT_EQ(a.cleanedUp, c.cleanedUp);
@@ -539,7 +541,7 @@ TEST_P(ApproachConfiguration, ByHeightDistanceAndVerticalSpeed) {
         EXPECT_THAT(dataOf(events, kFlapsSet), ElementsAre(16383U));
         EXPECT_THAT(dataOf(events, kGearSet), ElementsAre(1U));
         EXPECT_EQ(a.standId, 0);
-        EXPECT_EQ(a.maxDelayTicks, 3000);
+        EXPECT_EQ(a.maxDelayTicks, c.departing ? 5000 : 3000);
         EXPECT_THAT(g_twinCheckKeys, ElementsAre(kTestKey));
     } else if (c.cleanedUp) {
         EXPECT_THAT(dataOf(events, kThrottleSet), ElementsAre(16383U));
@@ -554,6 +556,7 @@ TEST_P(ApproachConfiguration, ByHeightDistanceAndVerticalSpeed) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApproachConfiguration,
     ::testing::Values(ApproachCase{"largeInside10nm", "A320", 9.9, 2000.0, -800.0, true, false},
+                      ApproachCase{"departedInside10nm", "A320", 9.9, 2000.0, -800.0, true, false, true},
                       ApproachCase{"largeAt12nmKeepsCruise", "A320", 12.0, 2000.0, -800.0, false, false},
                       ApproachCase{"largeAt2050ft", "A320", 5.0, 2050.0, -800.0, true, false},
                       ApproachCase{"largeAbove2050ft", "A320", 5.0, 2051.0, -800.0, false, false},

@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NewCase{"rotorcraftWhileHelicoptersIsOff", "EC35", "", 20000.0, ""},
                       NewCase{"highPerfWhileItIsOff", "F16", "", 20000.0, ""},
                       NewCase{"justAboveTheParkAirport", "A320", "", 50.0, "", true},
+                      NewCase{"at119FtAboveTheParkAirport", "A320", "", 119.0, "", true},
+                      NewCase{"at121FtAboveTheParkAirport", "A320", "", 121.0, "A320", true},
                       NewCase{"wellAboveTheParkAirport", "A320", "", 200.0, "A320", true},
                       NewCase{"lowWithoutAParkAirport", "A320", "", 50.0, "A320"}),
     CaseName{});

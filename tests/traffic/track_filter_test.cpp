@@ -33,15 +33,21 @@ class TrackFilterTest : public LiveAircraftTest {
     static bool removing(const LiveAircraft& a) { return a.inState(StaticState::Removing); }
 };
 
-TEST_F(TrackFilterTest, ATooLongQueueRemovesTheAircraft) {
-    LiveAircraft a = taxiing();
-    while (a.samples.size() < 201) {
-        a.samples.push_back(next(a, 30.0));
+TEST_F(TrackFilterTest, AQueueOfMoreThan200SamplesRemovesTheAircraft) {
+    for (const std::size_t queued : {200U, 201U}) {
+        g_removalQueue.clear();
+        LiveAircraft a = taxiing();
+        while (a.samples.size() < queued) {
+            a.samples.push_back(next(a, 30.0));
+        }
+        a.addSample(next(a, 30.0));
+        const bool tooLong = queued > 200;
+        EXPECT_EQ(removing(a), tooLong) << queued;
+        EXPECT_EQ(g_removalQueue,
+                  tooLong ? std::deque<std::uint32_t>{kTestObject} : std::deque<std::uint32_t>{})
+            << queued;
+        EXPECT_THAT(a.samples, SizeIs(tooLong ? queued : queued + 1)) << queued;
     }
-    a.addSample(next(a, 30.0));
-    EXPECT_TRUE(removing(a));
-    EXPECT_EQ(g_removalQueue, (std::deque<std::uint32_t>{kTestObject}));
-    EXPECT_THAT(a.samples, SizeIs(201));
 }
 
 TEST_F(TrackFilterTest, AHoldingAircraftThatRunsAwayIsRemoved) {
