@@ -102,21 +102,24 @@ TEST_F(RunTest, TheExitSendsTheQueuedRemovalsBeforeItStopsTheSimulatorLink) {
     static_cast<void>(feedResult(feed));
 }
 
-TEST_F(RunTest, WhenTheSimulatorQuitsTheLoopGoesOnWithoutAFlightAndNoExitIsAskedFor) {
+TEST_F(RunTest, WhenTheSimulatorQuitsTheProgramRestartsAndWaitsForItAgain) {
     prepareInstallation();
     startProgram();
     ASSERT_TRUE(mainLoopRuns());
     onSim([](simulator::Simulator& s) { s.quit(); });
-    ASSERT_TRUE(eventually([] { return logMentions(" Flight not running"); }));
-    // The cycles without a flight go on: every 100th carries out a re-read request.
-    g_rereadRequest = true;
-    ASSERT_TRUE(eventually([] { return !g_rereadRequest.load(); }));
-    EXPECT_FALSE(logMentions("Exiting: "));
+    ASSERT_TRUE(logHasSoon("Exiting: RESTART"));
+    EXPECT_TRUE(logMentions(" Flight Simulator no longer connected, Velmora_P3D waits for it again ..."));
+    m_sim.reset();
+    // The new run waits for the simulator, and the panel shows no simulator and no traffic meanwhile.
+    ASSERT_TRUE(eventually([] { return logCount("Waiting for Prepar3Dv5 ...") == 2; }));
+    EXPECT_FALSE(g_mainWindow.simConnected.load());
+    EXPECT_FALSE(g_mainWindow.flightRunning.load());
+    EXPECT_EQ(g_mainWindow.liveInSim.load(), 0);
     EXPECT_FALSE(m_ended.load());
-    {
-        const std::lock_guard lock(g_reportMutex);
-        EXPECT_FALSE(g_acceptReports);
-    }
+
+    startSimulator();
+    ASSERT_TRUE(eventually([] { return g_mainWindow.simConnected.load(); }));
+    ASSERT_TRUE(mainLoopRuns());
 }
 
 TEST_F(RunTest, TheThirdFailedRequestRestartsTheRun) {
