@@ -48,6 +48,8 @@ constexpr auto kSystemErrorPause = 5s;
 constexpr auto kRunEndLimit = 10s;
 constexpr auto kRemovalsSentLimit = 3s;
 constexpr auto kRemovalsSentPoll = 10ms;
+constexpr auto kCreationsLimit = 5s;
+constexpr auto kCreationsPoll = 20ms;
 
 // Guards g_exitThreads; taken alone.
 std::mutex g_exitThreadsMutex;
@@ -118,12 +120,33 @@ void lf_waitForRemovalsSent() {
     }
 }
 
+bool lf_simulatorLinkUp() {
+    const std::lock_guard lock(g_simConnectMutex);
+    return g_hSimConnect != nullptr && !g_simConnectFailed.load();
+}
+
+// A creation the simulator had been sent before the aircraft were removed is answered during the exit: its
+// object is removed as soon as the simulator tells of it, so that no aircraft of ours stays behind.
+void lf_removeCreationsUnderWay() {
+    const auto limit = std::chrono::steady_clock::now() + kCreationsLimit;
+    while (lf_simulatorLinkUp() && gf_removeCreationsUnderWay()) {
+        lf_handOverRemovals();
+        if (std::chrono::steady_clock::now() >= limit) {
+            gf_writeLogWarning("An aircraft whose creation was under way could not be removed in time");
+            return;
+        }
+        std::this_thread::sleep_for(kCreationsPoll);
+    }
+    lf_handOverRemovals();
+}
+
 // Both kinds of exit: the aircraft leave the simulator, the links close, the SimClient thread ends.
 void lf_cleanUp(ExitReason reason) {
     gf_removeAllLiveAircraft();
     gf_removeAllStatic();
     lf_handOverRemovals();
     gf_runSleep(kRemovalPause);
+    lf_removeCreationsUnderWay();
     lf_waitForRemovalsSent();
     lf_closeServer();
     if (reason == ExitReason::SystemError) {

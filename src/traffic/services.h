@@ -30,6 +30,11 @@ void gf_applyMaxLive();
 // Takes every live aircraft out of the simulator (RealTraffic gone): one in it is removed, one whose creation
 // is queued is taken off the queue or removed as soon as it is created. Owner thread.
 void gf_removeAllLiveAircraft();
+// The exit's step for creations the simulator already had when the aircraft were removed: one pass of the
+// engine messages (an object that was created is queued for removal), and the simulator asked for the
+// aircraft around the user, so that it tells of such an object. True while a creation of ours is still
+// unanswered. Owner thread; the exit calls it until it gives false or its time is up.
+bool gf_removeCreationsUnderWay();
 // Sets the navigation lights of every parked aircraft in the simulator (static ones, and live ones parked
 // at a stand) on or off. Owner thread.
 void gf_setNavLightsOfParked(bool on);

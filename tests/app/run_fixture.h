@@ -304,9 +304,11 @@ class RunTest : public ProgramRunTest {
         gf_setRunPortsForTests({});
     }
 
-    // The stand-in simulator on the test's socket, its user aircraft parked at the sample traffic's airport.
-    void startSimulator() {
+    // The stand-in simulator on the test's socket, its user aircraft parked at the sample traffic's airport;
+    // it answers a creation so many frames after the request.
+    void startSimulator(int creationDelayFrames = 3) {
         simulator::SimulatorOptions o;
+        o.world.creationDelayFrames = creationDelayFrames;
         o.socketPath = m_dir.path() / "sim" / "simconnect.sock";
         o.world.script.clear();  // the user stays parked
         o.world.userLatitudeDeg = 52.3086;

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "run_fixture.h"
 
@@ -99,6 +100,41 @@ TEST_F(RunTest, TheExitSendsTheQueuedRemovalsBeforeItStopsTheSimulatorLink) {
     // The simulator's own object does not leave with the connection: only the exit's removal took it.
     EXPECT_FALSE(present);
     EXPECT_EQ(simulatorClients(*m_sim), 0U);
+    static_cast<void>(feedResult(feed));
+}
+
+// The window closes while the simulator holds a creation of the program's that it answers half a second
+// later, during the exit's pauses (in real time here): the exit removes that aircraft too.
+TEST_F(RunTest, TheExitRemovesAnAircraftWhoseCreationIsAnsweredWhileItRuns) {
+    m_sim.reset();
+    startSimulator(30);
+    prepareInstallation();
+    startProgram();
+    // Slow enough that every report is taken while the engine's time runs ten times as fast as the feed's.
+    const feed::GeneratedTraffic slow = feed::generateTraffic(
+        "interval 1\ncruise 484a1c KLM1235 B738 PH-BXB A3 from=52.2000,4.6000 track=45 fl=60 gs=110 nm=3\n");
+    ASSERT_TRUE(slow.errors.empty());
+    const std::size_t feed = startFeed(slow.datagrams, feedOptions(false));
+    ASSERT_TRUE(mainLoopRuns());
+    const auto stateValue = [this](const char* key) {
+        std::uint64_t value = 0;
+        onSim([&](simulator::Simulator& s) { value = s.state().at(key).get<std::uint64_t>(); });
+        return value;
+    };
+    ASSERT_TRUE(eventually([&] { return stateValue("pendingCreations") > 0; }));
+    gf_setRunClockForTests(nullptr);
+    ASSERT_TRUE(m_window.pressClose());
+    ASSERT_TRUE(programEnds());
+    std::size_t aiObjects = 0;
+    onSim([&](simulator::Simulator& s) {
+        for (const auto& [id, object] : s.world().objects()) {
+            aiObjects += object.user ? 0U : 1U;
+        }
+    });
+    EXPECT_EQ(aiObjects, 0U);
+    EXPECT_EQ(stateValue("removedWithClient"), 0U);
+    EXPECT_EQ(stateValue("pendingCreations"), 0U);
+    EXPECT_FALSE(logMentions("could not be removed in time"));
     static_cast<void>(feedResult(feed));
 }
 

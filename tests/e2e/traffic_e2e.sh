@@ -8,6 +8,8 @@
 # Skipped (77) while the program cannot run the scenario: when its start-up never reaches the wait for the
 # simulator ("Waiting for Prepar3Dv5 ..." in its log) and has logged no error, and when it asks for its
 # aircraft without a livery title.
+# The simulator answers each creation 1.5 s late, and once the first object has been judged the window is
+# closed while a creation is under way (the simulator's dump shows it pending): its object must go too.
 # Usage: traffic_e2e.sh <program> <simulator> <send_close> <traffic_check> <build folder> <source folder>
 #                       <traffic description>
 set -euo pipefail
@@ -87,7 +89,8 @@ close_program() {
 }
 
 mapfile -t simulator_options <"$setting/simulator-options"
-"$simulator" "${simulator_options[@]}" --no-map --state "$state" 2>"$setting/simulator.log" &
+"$simulator" "${simulator_options[@]}" --creation-delay 90 --no-map --state "$state" \
+  2>"$setting/simulator.log" &
 simulator_pid=$!
 for _ in $(seq 100); do
   grep -q " listens at " "$setting/simulator.log" && break
@@ -142,6 +145,21 @@ for n in $(seq 180); do
   sleep 0.5
 done
 [ -n "$ready" ] || echo "not everything was seen within 90 s"
+
+# The close comes while the simulator holds a creation it has not answered yet; 60 s at most.
+in_flight=
+if [ "$ready" = 1 ]; then
+  for _ in $(seq 240); do
+    if [ -f "$state" ] && grep -Eq '"pendingCreations": *[1-9]' "$state"; then
+      in_flight=1
+      break
+    fi
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended during the scenario"
+    sleep 0.25
+  done
+  [ -n "$in_flight" ] && echo "the window is closed while a creation is under way" \
+    || echo "no creation was under way within 60 s: the window is closed all the same"
+fi
 
 close_program
 [ "$program_rc" -eq 0 ] || fail "the program ended with $program_rc"
