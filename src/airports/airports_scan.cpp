@@ -60,7 +60,7 @@ std::int32_t lf_copySuitableToTblo(const fs::path& folder, const std::vector<std
             continue;
         }
         const fs::path destination = g_tbloFolder / lf_icaoXmlPath(icao);
-        fs::copy_file(folder / lf_icaoXmlPath(icao), destination, fs::copy_options::overwrite_existing);
+        gf_copyFileReplacing(folder / lf_icaoXmlPath(icao), destination);
         gf_writeLogString(fmt::format("{} copied to {}", icao, destination.string()));
         ++copies;
         if (fs::exists(folder / lf_icaoTxtPath(icao))) {

@@ -128,6 +128,13 @@ bool lf_simulatorLinkUp() {
 // A creation the simulator had been sent before the aircraft were removed is answered during the exit: its
 // object is removed as soon as the simulator tells of it, so that no aircraft of ours stays behind.
 void lf_removeCreationsUnderWay() {
+    // The engine's messages may be of static aircraft too: their state is the park airport's.
+    ParkStateLock park(g_parkStateMutex, std::defer_lock);
+    if (!gf_lockParkStateWithin(park, kRunEndLimit)) {
+        gf_writeLogWarning(
+            "The creations under way could not be looked at: the main loop holds the park state");
+        return;
+    }
     const auto limit = std::chrono::steady_clock::now() + kCreationsLimit;
     while (lf_simulatorLinkUp() && gf_removeCreationsUnderWay()) {
         lf_handOverRemovals();
@@ -140,10 +147,32 @@ void lf_removeCreationsUnderWay() {
     lf_handOverRemovals();
 }
 
+// The park airport is left once the main loop's last cycle has ended: its stands and static aircraft are
+// the loop's until then. The park-state lock keeps even a loop that never ends out of the way.
+void lf_leaveParkAirport() {
+    if (g_parkAirport.get().icao.empty()) {
+        return;
+    }
+    if (!gf_waitForRunEnd(kRunEndLimit)) {
+        gf_writeLogWarning("The main loop has not ended; the park airport is left beside it");
+    }
+    ParkStateLock park(g_parkStateMutex, std::defer_lock);
+    if (!gf_lockParkStateWithin(park, kRunEndLimit)) {
+        gf_writeLogWarning("The park airport could not be left: the main loop holds its state");
+        return;
+    }
+    gf_leaveParkAirport();
+}
+
 // Both kinds of exit: the aircraft leave the simulator, the links close, the SimClient thread ends.
 void lf_cleanUp(ExitReason reason) {
     gf_removeAllLiveAircraft();
-    gf_removeAllStatic();
+    {
+        ParkStateLock park(g_parkStateMutex, std::defer_lock);
+        if (gf_lockParkStateWithin(park, kRunEndLimit)) {
+            gf_removeAllStatic();
+        }
+    }
     lf_handOverRemovals();
     gf_runSleep(kRemovalPause);
     lf_removeCreationsUnderWay();
@@ -171,9 +200,7 @@ void lf_finalSteps() {
     BLOCK_CALLSIGN.save();
     gf_logMatchingSummary();
     gf_logUnmatched();
-    if (!g_parkAirport.get().icao.empty()) {
-        gf_leaveParkAirport();
-    }
+    lf_leaveParkAirport();
     gf_clearGhosts();
 }
 
@@ -262,9 +289,7 @@ int FinalExit(int seconds) {
             return 0;
         }
         g_restarting.store(true);
-        if (!g_parkAirport.get().icao.empty()) {
-            gf_leaveParkAirport();
-        }
+        lf_leaveParkAirport();
         lf_resetRunForRestart(reason);
         owner.end();
         // The exit flags and the reason go back to their start here, before the countdown: a request made

@@ -1,22 +1,11 @@
 #include "core/atomic_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
+#include <cstdint>
 #include <utility>
 
+#include "platform/system/file.h"
+
 namespace orv {
-
-namespace {
-
-int lf_createExclusive(const std::filesystem::path& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-}
-
-}  // namespace
 
 AtomicFile::AtomicFile(std::filesystem::path target, std::string suffix)
     : m_target(std::move(target)), m_temporary(m_target) {
@@ -31,19 +20,20 @@ bool AtomicFile::open() {
     if (m_file != nullptr) {
         return true;
     }
-    int fd = lf_createExclusive(m_temporary);
-    if (fd < 0 && errno == EEXIST) {
-        // unlink removes a link itself, never what it points to; a folder in the way stays and fails below.
-        ::unlink(m_temporary.c_str());
-        fd = lf_createExclusive(m_temporary);
+    std::int32_t error = 0;
+    platform::File file = platform::File::createNew(m_temporary, error);
+    if (!file.valid() && platform::File::isExistsError(error)) {
+        // The removal takes a link itself, never what it points to; a folder in the way stays and fails
+        // below.
+        static_cast<void>(platform::removeFile(m_temporary));
+        file = platform::File::createNew(m_temporary, error);
     }
-    if (fd < 0) {
+    if (!file.valid()) {
         return false;
     }
-    m_file = ::fdopen(fd, "wb");
+    m_file = file.releaseToStream("wb");
     if (m_file == nullptr) {
-        ::close(fd);
-        ::unlink(m_temporary.c_str());
+        static_cast<void>(platform::removeFile(m_temporary));
         return false;
     }
     return true;
@@ -56,13 +46,11 @@ bool AtomicFile::commit() {
     const bool flushed = std::fflush(m_file) == 0 && std::ferror(m_file) == 0;
     const bool closed = std::fclose(std::exchange(m_file, nullptr)) == 0;
     if (!flushed || !closed) {
-        ::unlink(m_temporary.c_str());
+        static_cast<void>(platform::removeFile(m_temporary));
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(m_temporary, m_target, ec);
-    if (ec) {
-        ::unlink(m_temporary.c_str());
+    if (platform::replaceFile(m_temporary, m_target) != 0) {
+        static_cast<void>(platform::removeFile(m_temporary));
         return false;
     }
     return true;
@@ -71,7 +59,7 @@ bool AtomicFile::commit() {
 void AtomicFile::discard() {
     if (m_file != nullptr) {
         std::fclose(std::exchange(m_file, nullptr));
-        ::unlink(m_temporary.c_str());
+        static_cast<void>(platform::removeFile(m_temporary));
     }
 }
 

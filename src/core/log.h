@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/file.h"
+
 namespace orv {
 
 class Logger {
@@ -30,7 +32,7 @@ class Logger {
     void writeLocked(std::string_view prefix, std::string_view text);
 
     std::mutex m_mutex;      // guards the members below; taken alone, never while another lock is held
-    int m_fd = -1;           // the open log file; -1 while closed
+    platform::File m_file;   // the open log file; invalid while closed
     bool m_midLine = false;  // a failed write left part of its line in the file
     std::string m_line;      // the line being written, kept to reuse its room
 };
@@ -51,6 +53,8 @@ void gf_writeLogIndented(std::string_view text);
 // Writes the UTC time text of now as the last line and closes the log.
 void gf_closeLog();
 
+// Copies `from` over `to`; throws std::filesystem::filesystem_error when that fails.
+void gf_copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 // Keeps two generations: name0.ext is copied over name00.ext, then the file over name0.ext.
 // The zeros go before the last '.'; a path without '.' is left alone.
 void gf_backupTwoGenerations(const std::filesystem::path& path);

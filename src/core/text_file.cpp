@@ -1,20 +1,20 @@
 #include "core/text_file.h"
 
-#include <cerrno>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <stdexcept>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "core/installation.h"
 #include "core/log.h"
 #include "core/shell.h"
+#include "platform/system/file.h"
+#include "platform/system/utf8_path.h"
 
 namespace orv {
 
@@ -151,44 +151,36 @@ std::optional<std::vector<std::string>> TextFile::read(const fs::path& filePath)
 // ---- Encodings ----
 
 int gf_textFileEncoding(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    int error = errno;
-    if (fd >= 0) {
-        struct stat status {};
-        if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-            ::close(fd);
-            error = EISDIR;
-        } else {
-            unsigned char head[2] = {0, 0};
-            ssize_t got = 0;
-            while (got < 2) {
-                const ssize_t n = ::read(fd, head + got, static_cast<std::size_t>(2 - got));
-                if (n < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (n <= 0) {
-                    break;
-                }
-                got += n;
+    std::int32_t error = 0;
+    platform::File file = platform::File::openRead(path, error);
+    if (file.valid()) {
+        std::array<std::byte, 2> head{};
+        std::size_t got = 0;
+        while (got < head.size()) {
+            const std::ptrdiff_t n = file.read(std::span(head).subspan(got));
+            if (n <= 0) {
+                break;
             }
-            ::close(fd);
-            if (got < 2) {
-                return kEncodingPlain;
-            }
-            if (head[0] == 0xFF && head[1] == 0xFE) {
-                return kEncodingUtf16Le;
-            }
-            if (head[0] == 0xFE && head[1] == 0xFF) {
-                return kEncodingUtf16Be;
-            }
-            if (head[0] == 0xEF && head[1] == 0xBB) {
-                return kEncodingUtf8Mark;
-            }
+            got += static_cast<std::size_t>(n);
+        }
+        if (got < head.size()) {
             return kEncodingPlain;
         }
+        const auto b0 = std::to_integer<unsigned>(head[0]);
+        const auto b1 = std::to_integer<unsigned>(head[1]);
+        if (b0 == 0xFF && b1 == 0xFE) {
+            return kEncodingUtf16Le;
+        }
+        if (b0 == 0xFE && b1 == 0xFF) {
+            return kEncodingUtf16Be;
+        }
+        if (b0 == 0xEF && b1 == 0xBB) {
+            return kEncodingUtf8Mark;
+        }
+        return kEncodingPlain;
     }
-    gf_writeLogString(
-        fmt::format("cannot open file {} for character encoding, err: {}", path.string(), error));
+    gf_writeLogString(fmt::format("cannot open file {} for character encoding, err: {}",
+                                  platform::utf8FromPath(path), platform::fileErrorText(error)));
     return kEncodingCannotOpen;
 }
 

@@ -16,6 +16,7 @@
 #include "core/shell.h"
 #include "core/windows_paths.h"
 #include "liveries/aircraft_cfg.h"
+#include "platform/system/utf8_path.h"
 
 namespace orv {
 
@@ -241,7 +242,7 @@ void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder) {
             const fs::directory_entry listed = std::move(level.entries[level.next++].entry);
             const fs::path& entry = listed.path();
             try {
-                const std::string& text = entry.native();
+                const std::string text = platform::utf8FromPath(entry);
                 const bool mayEnter = text.find("airport") == std::string::npos &&
                                       gf_windowsPathLength(text) < kMaxWalkPathLength;
                 const fs::file_type type = lf_entryType(listed, ec);
@@ -264,7 +265,8 @@ void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder) {
                     }
                     continue;
                 }
-                if (type != fs::file_type::regular || !lf_isAircraftConfigName(entry.filename().native())) {
+                if (type != fs::file_type::regular ||
+                    !lf_isAircraftConfigName(platform::utf8FromPath(entry.filename()))) {
                     continue;
                 }
                 lf_startTask(pending, folderIndex, entry);

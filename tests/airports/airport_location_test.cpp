@@ -1,8 +1,5 @@
 // Where an airport's file is found, the probe of the archive, downloads of airport files, the
 // offline-learning test and the quality text.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "airports_fixture.h"
+#include "platform/net/tcp_socket.h"
 #include "support/case_name.h"
 
 namespace orv::test {
@@ -117,31 +115,27 @@ TEST_F(AirportLocation, TheArchiveProbeFetchesTheStockFileAndRemovesItsCopy) {
 class UnsizedServer {
   public:
     explicit UnsizedServer(std::string body) : m_body(std::move(body)) {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
-        ::listen(m_listener, 4);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        platform::net::startup(2, 2);
+        m_listener = platform::net::TcpListener::open();
+        static_cast<void>(m_listener.bind({platform::net::kLoopbackAddress, 0}));
+        static_cast<void>(m_listener.listen());
+        m_port = m_listener.localPort();
         m_thread = std::thread([this] {
-            const int client = ::accept(m_listener, nullptr, nullptr);
-            if (client < 0) {
+            platform::net::TcpStream client = m_listener.accept();
+            if (!client.valid()) {
                 return;
             }
             char buffer[4096];
-            static_cast<void>(::recv(client, buffer, sizeof(buffer), 0));
+            static_cast<void>(client.receive(std::span(buffer)));
             const std::string reply = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + m_body;
-            static_cast<void>(::send(client, reply.data(), reply.size(), MSG_NOSIGNAL));
-            ::close(client);
+            static_cast<void>(client.send(reply));
         });
     }
     ~UnsizedServer() {
-        ::shutdown(m_listener, SHUT_RDWR);
+        m_listener.shutdown();
         m_thread.join();
-        ::close(m_listener);
+        m_listener.close();
+        platform::net::cleanup();
     }
     UnsizedServer(const UnsizedServer&) = delete;
     UnsizedServer& operator=(const UnsizedServer&) = delete;
@@ -150,7 +144,7 @@ class UnsizedServer {
 
   private:
     std::string m_body;
-    int m_listener = -1;
+    platform::net::TcpListener m_listener;
     int m_port = 0;
     std::thread m_thread;
 };

@@ -1,4 +1,5 @@
 #include "airports/bgl/bgl_file.h"
+#include "platform/system/file.h"
 
 #include <cstdio>
 
@@ -35,7 +36,7 @@ bool lf_tableFits(std::uint64_t count, std::uint64_t fileSize) {
 bool lf_hasAirportSection(const std::filesystem::path& bglPath) {
     // The walk asks this of every scenery file: one unbuffered read takes the header with a table of up to
     // 48 sections, and tells the size of a file shorter than that read.
-    std::FILE* file = std::fopen(bglPath.c_str(), "rb");
+    std::FILE* file = platform::openFileStream(bglPath, "rb");
     if (file == nullptr) {
         return false;
     }

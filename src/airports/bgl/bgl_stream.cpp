@@ -1,4 +1,5 @@
 #include "airports/bgl/bgl_stream.h"
+#include "platform/system/file.h"
 
 #include <bit>
 #include <cstdio>
@@ -27,7 +28,7 @@ BglStream::BglStream(std::string_view bytes) : m_bytes(lf_wholeWords(bytes.size(
 
 std::optional<BglStream> BglStream::readFile(const std::filesystem::path& path) {
     // Unbuffered: the file is read in one call into the image, without a copy through a stream buffer.
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = platform::openFileStream(path, "rb");
     if (file == nullptr) {
         return std::nullopt;
     }
