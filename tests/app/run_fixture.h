@@ -36,6 +36,7 @@
 #include "platform/simconnect/simconnect.h"
 #include "platform/system/registry_store.h"
 #include "simulator/simulator_thread.h"
+#include "support/livery_cache_text.h"
 #include "support/sample_dbase.h"
 #include "support/wait.h"
 #include "window_fixture.h"
@@ -172,19 +173,13 @@ class ProgramRunTest : public WindowTest {
     }
 
     // A few generic liveries of the common types.
-    static constexpr const char* kLiveryCache = R"(<?xml version="1.0"?>
-<meta>
-	<info name="author" value="Velmora_P3D" />
-	<info name="version" value="1.0.0" />
-	<info name="date" value="Jan 1, 2025" />
-</meta>
-<liveries>
+    static inline const std::string kLiveryCache = liveryCacheText(R"(<liveries>
 	<liv airl="ZZZ" type="A320" title="Airbus A320 house colours" />
 	<liv airl="ZZZ" type="B738" title="Boeing 737-800 house colours" />
 	<liv airl="ZZZ" type="B744" title="Boeing 747-400 house colours" />
 	<liv airl="ZZZ" type="C172" title="Cessna 172 house colours" />
 </liveries>
-)";
+)");
 
     // The working folder the program needs, and a livery cache, so that no rescan is asked for.
     void prepareWorkingFolder() {
