@@ -25,6 +25,7 @@
 #include "core/geodesy.h"
 #include "core/settings.h"
 #include "liveries/services.h"
+#include "support/livery_cache_text.h"
 #include "traffic/engine/engine.h"
 #include "traffic/engine/sim_calls.h"
 #include "traffic/engine_harness.h"
@@ -123,16 +124,10 @@ bool lf_installLiveries() {
     const fs::path work = fs::temp_directory_path() / fmt::format("vlmr-engine-tick-{}", ::getpid());
     fs::create_directories(work / "output");
     fs::create_directories(work / "site");  // no registration-code package: none is used
-    std::ofstream(work / "output" / "LiveriesScanned.xml") << R"(<?xml version="1.0"?>
-<meta>
-	<info name="author" value="Velmora_P3D" />
-	<info name="version" value="1.0.0" />
-	<info name="date" value="Jan 1, 2025" />
-</meta>
-<liveries>
+    std::ofstream(work / "output" / "LiveriesScanned.xml") << test::liveryCacheText(R"(<liveries>
 	<liv airl="ZZZ" type="A320" title="Velmora A320 House" />
 </liveries>
-)";
+)");
     fs::current_path(work);
     gf_useDownloadSiteFolder(work / "site");
     gf_liveriesScan(false);
@@ -218,9 +213,11 @@ void BM_TrafficTick(benchmark::State& state) {
         state.counters["oldestAgeTicks"] = static_cast<double>(oldestAge);
         gf_installEngineSimCalls(nullptr);
         gf_resetTraffic();
-        if (inSim < n) {
+        // Beyond the simulator's limit the others only report: the intake drops their new hex ids.
+        const std::size_t shown = std::min(n, kMaxLiveAircraft);
+        if (inSim < shown) {
             // Fewer aircraft than asked for were measured: the figures would flatter the tick.
-            state.SkipWithError(fmt::format("only {} of {} aircraft in the simulator", inSim, n).c_str());
+            state.SkipWithError(fmt::format("only {} of {} aircraft in the simulator", inSim, shown).c_str());
         }
     }
 }
@@ -228,6 +225,7 @@ BENCHMARK(BM_TrafficTick)
     ->Arg(100)
     ->Arg(500)
     ->Arg(1000)
+    ->Arg(2000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -16,6 +16,7 @@
 #include "core/geodesy.h"
 #include "core/random.h"
 #include "core/settings.h"
+#include "support/livery_cache_text.h"
 
 namespace orv::test {
 
@@ -102,18 +103,12 @@ inline OptionSpec opt(std::vector<int> slots) {
 }
 
 // Generic liveries of the types the parking tests park.
-inline constexpr const char* kParkingLiveries = R"(<?xml version="1.0"?>
-<meta>
-	<info name="author" value="Velmora_P3D" />
-	<info name="version" value="1.0.0" />
-	<info name="date" value="Jan 1, 2025" />
-</meta>
-<liveries>
+inline const std::string kParkingLiveries = liveryCacheText(R"(<liveries>
 	<liv airl="ZZZ" type="A320" title="Parking A320 House" />
 	<liv airl="ZZZ" type="B744" title="Parking B744 House" />
 	<liv airl="ZZZ" type="C172" title="Parking C172 House" />
 </liveries>
-)";
+)");
 
 class ParkingTest : public AirportsTest {
   protected:

@@ -36,6 +36,7 @@
 #include "platform/simconnect/simconnect.h"
 #include "platform/system/registry_store.h"
 #include "simulator/simulator_thread.h"
+#include "support/livery_cache_text.h"
 #include "support/sample_dbase.h"
 #include "support/wait.h"
 #include "window_fixture.h"
@@ -172,19 +173,13 @@ class ProgramRunTest : public WindowTest {
     }
 
     // A few generic liveries of the common types.
-    static constexpr const char* kLiveryCache = R"(<?xml version="1.0"?>
-<meta>
-	<info name="author" value="Velmora_P3D" />
-	<info name="version" value="1.0.0" />
-	<info name="date" value="Jan 1, 2025" />
-</meta>
-<liveries>
+    static inline const std::string kLiveryCache = liveryCacheText(R"(<liveries>
 	<liv airl="ZZZ" type="A320" title="Airbus A320 house colours" />
 	<liv airl="ZZZ" type="B738" title="Boeing 737-800 house colours" />
 	<liv airl="ZZZ" type="B744" title="Boeing 747-400 house colours" />
 	<liv airl="ZZZ" type="C172" title="Cessna 172 house colours" />
 </liveries>
-)";
+)");
 
     // The working folder the program needs, and a livery cache, so that no rescan is asked for.
     void prepareWorkingFolder() {
@@ -283,12 +278,7 @@ class RunTest : public ProgramRunTest {
         prepareWorkingFolder();
         m_ports = {freeUdpPort(), freeUdpPort()};
         gf_setRunPortsForTests(m_ports);
-        simulator::SimulatorOptions o;
-        o.socketPath = m_dir.path() / "sim" / "simconnect.sock";
-        o.world.script.clear();  // the user stays parked
-        o.world.userLatitudeDeg = 52.3086;
-        o.world.userLongitudeDeg = 4.7639;
-        m_sim = std::make_unique<simulator::SimulatorThread>(std::move(o));
+        startSimulator();
         platform::simconnect::setServerSocketPath(m_dir.path() / "sim" / "simconnect.sock");
         // The run's pauses and the exit's pass ten times as fast; the simulator and the feed keep real time.
         gf_setRunClockForTests(&m_clock);
@@ -307,6 +297,18 @@ class RunTest : public ProgramRunTest {
         m_sim.reset();
         platform::simconnect::setServerSocketPath({});
         gf_setRunPortsForTests({});
+    }
+
+    // The stand-in simulator on the test's socket, its user aircraft parked at the sample traffic's airport;
+    // it answers a creation so many frames after the request.
+    void startSimulator(int creationDelayFrames = 3) {
+        simulator::SimulatorOptions o;
+        o.world.creationDelayFrames = creationDelayFrames;
+        o.socketPath = m_dir.path() / "sim" / "simconnect.sock";
+        o.world.script.clear();  // the user stays parked
+        o.world.userLatitudeDeg = 52.3086;
+        o.world.userLongitudeDeg = 4.7639;
+        m_sim = std::make_unique<simulator::SimulatorThread>(std::move(o));
     }
 
     void onSim(const std::function<void(simulator::Simulator&)>& action) { m_sim->call(action); }

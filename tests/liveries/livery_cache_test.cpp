@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "livery_fixture.h"
 #include "support/case_name.h"
+#include "support/livery_cache_text.h"
 
 namespace orv::test {
 namespace {
@@ -40,13 +41,7 @@ const char* kCachePath = "output/LiveriesScanned.xml";
 
 // The text of a cache file: a meta block (unless left out) and the given <liveries> body.
 std::string cacheText(const std::string& body, bool meta = true) {
-    const std::string metaBlock = R"(<meta>
-	<info name="author" value="Velmora_P3D" />
-	<info name="version" value="1.0.0" />
-	<info name="date" value="Jan 1, 2025" />
-</meta>
-)";
-    return std::string("<?xml version=\"1.0\"?>\n") + (meta ? metaBlock : "") + body;
+    return liveryCacheText(body, meta);
 }
 
 // ---- record
@@ -82,7 +77,7 @@ TEST(LiveryData, OrdersByAirlineTypeRegistrationThenTitle) {
     }
     // Without a registration first (in title order), then by registration, equal registrations by title; a
     // prefix sorts before the longer code.
-    EXPECT_THAT(titles, ElementsAre("a", "x", "c", "y", "z", "a", "a", "b"));
+    ASSERT_THAT(titles, ElementsAre("a", "x", "c", "y", "z", "a", "a", "b"));
     EXPECT_EQ(records[5].atcid, "D-AIZA");
 }
 

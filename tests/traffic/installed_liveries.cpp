@@ -6,19 +6,14 @@
 
 #include "core/download/download.h"
 #include "liveries/services.h"
+#include "support/livery_cache_text.h"
 #include "support/sample_dbase.h"
 #include "support/temp_dir.h"
 
 namespace orv::test {
 namespace {
 
-constexpr const char* kCache = R"(<?xml version="1.0"?>
-<meta>
-	<info name="author" value="Velmora_P3D" />
-	<info name="version" value="1.0.0" />
-	<info name="date" value="Jan 1, 2025" />
-</meta>
-<liveries>
+const std::string kCache = liveryCacheText(R"(<liveries>
 	<liv airl="ZZZ" type="A320" title="Velmora A320 House" />
 	<liv airl="ZZZ" type="A320" title="Velmora A320 Second" />
 	<liv airl="ZZZ" type="A321" title="Velmora A321 House" />
@@ -30,7 +25,7 @@ constexpr const char* kCache = R"(<?xml version="1.0"?>
 	<liv airl="ZZZ" type="EC35" title="Velmora EC35 House" />
 	<liv airl="ZZZ" type="PC12" title="Velmora PC12 House" />
 </liveries>
-)";
+)");
 
 class InstalledLiveries : public ::testing::Environment {
   public:
