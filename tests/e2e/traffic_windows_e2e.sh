@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The whole chain as three Windows processes under Wine, in the Wine prefix of the Windows tests: the
+# The whole chain as three Windows processes under Wine, in a Wine prefix of its own: the
 # stand-in simulator (velmora_simulator.exe), the program (velmora_p3d.exe, with the stand-in SimConnect.dll
 # beside it in a folder of its own) and the stand-in feed (velmora_feed.exe), in the demonstration's setting
 # (scripts/demo-setting) with the simulator's registry key written here and the setting's application data
-# copied to the prefix's %APPDATA%. The checks are those of e2e.traffic (vlmr_traffic_check): the first AI
+# copied to the prefix's %APPDATA%. The prefix (build folder/wine-traffic, made once) is not that of the
+# other Windows tests, which run meanwhile and must not see this installation, its liveries or its mutex. The checks are those of e2e.traffic (vlmr_traffic_check): the first AI
 # object appears at least 30 s after its aircraft's first traffic line and follows its track, and after the
 # window is closed every object is gone, removed by the program.
 # Usage: traffic_windows_e2e.sh <velmora_p3d.exe> <SimConnect.dll> <velmora_simulator.exe> <velmora_feed.exe>
@@ -27,6 +28,11 @@ for tool in wine winepath; do
 done
 [ -n "${DISPLAY:-}" ] || { echo "e2e.windows_traffic skipped: no display (scripts/build-windows gives one)"; exit 77; }
 
+export WINEPREFIX="$build/wine-traffic"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot --init >/dev/null 2>&1
+  wineserver -w
+fi
 work=$(mktemp -d)
 appdata=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')" 2>/dev/null)
 [ -d "$appdata" ] || { echo "FAILED: no %APPDATA% in the Wine prefix"; exit 1; }
@@ -40,6 +46,7 @@ cleanup() {
   wait 2>/dev/null || true
   # What this run put into the prefix's application data goes again.
   rm -rf "$appdata/InsideSystems" "$appdata/Lockheed Martin" "$appdata/Velmora_P3D/parameters.xml"
+  wineserver -k 2>/dev/null || true
   if [ "${VLMR_E2E_KEEP:-}" = 1 ]; then echo "kept: $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
