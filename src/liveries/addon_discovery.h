@@ -5,6 +5,7 @@
 // keyword test is a case-sensitive substring test on the whole line. Start-up thread only.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv {
@@ -26,6 +27,25 @@ void lf_addOnXmlFolders(const std::vector<std::string>& lines, std::vector<std::
 // simobjects.cfg: the paths of the active [Entry] sections, those with a SimObjects part below the simulator
 // folder (SIM_INSTALL_PATH); the simulator's own object folders are left out.
 void lf_simObjectsFolders(const std::vector<std::string>& lines, std::vector<std::string>& folders);
+
+// The steps of those rules, one line each. The section rule of both .cfg files: a header line closes the
+// section before it and opens one (the header is not kept); the other lines of a section are kept unless
+// they hold a dropped word; a closed section with an active line hands every kept line to the path rule.
+struct CfgSectionState {
+    bool inSection = false;
+    std::vector<std::string> kept;
+};
+// add-ons.cfg: headers "Package", "PACKAGE"; dropped "Required", "REQUIRED"; path rule lf_addPackagePath.
+void lf_addOnsCfgLine(CfgSectionState& state, std::string_view line, std::vector<std::string>& packages);
+// A line with "Path" (any of three spellings) and "=": the trimmed text after the first "=".
+void lf_addPackagePath(std::string_view line, std::vector<std::string>& packages);
+// add-on.xml: the line after a SimObjects line is the component's path line.
+void lf_addOnXmlLine(bool& pending, std::string_view line, std::vector<std::string>& folders);
+// simobjects.cfg: headers "Entry", "ENTRY"; dropped "Title", "Required"; path rule lf_addSimObjectsPath.
+void lf_simObjectsCfgLine(CfgSectionState& state, std::string_view line, std::vector<std::string>& folders);
+// A path line: as it stands without "SimObjects", below SIM_INSTALL_PATH with it, none for the simulator's
+// own object folders.
+void lf_addSimObjectsPath(std::string_view line, std::vector<std::string>& folders);
 
 // The two fixed files (not yet looked up on disk).
 std::filesystem::path lf_addOnsCfgPath();

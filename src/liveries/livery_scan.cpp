@@ -137,7 +137,12 @@ void lf_keepLowestFolderIndex(std::list<LiveryData>& liveries) {
     });
 }
 
-bool lf_processRescannedLiveries(const std::vector<std::string>& folders) {
+bool lf_processLiveries(bool rescan, const std::vector<std::string>& folders) {
+    if (!rescan) {
+        lf_readLiveriesScanned();
+        lf_processScannedLiveries();
+        return true;
+    }
     g_scannedLiveries.clear();
     lf_deleteScanOutputs();
     lf_readDontUseTitles();
@@ -184,7 +189,7 @@ void lf_rescanLiveries() {
         fmt::format("\n++++++++++++++++++++++++ liveries scan {} starts ++++++++++++++++++++++++++++++++",
                     automatic ? "automatic" : "manual"));
     const std::vector<std::string> folders = lf_liveryFolderList();
-    static_cast<void>(lf_processRescannedLiveries(folders));
+    static_cast<void>(lf_processLiveries(true, folders));
     SCAN_LIVERIES.set(false);
     gf_saveBoolParameter(SCAN_LIVERIES);
     SCAN_LIVERIES.showValue();
