@@ -1,5 +1,6 @@
 #include "core/windows_paths.h"
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -295,6 +296,36 @@ bool gf_isWindowsFolder(const fs::path& path) {
 
 bool gf_isWindowsFile(const fs::path& path) {
     return lf_windowsType(path) == fs::file_type::regular;
+}
+
+bool gf_listFolderInWindowsOrder(const fs::path& folder, std::vector<fs::directory_entry>& entries,
+                                 std::error_code& ec) {
+    struct Listed {
+        std::string key;  // the name with ASCII letters upper-cased
+        fs::directory_entry entry;
+    };
+    std::vector<Listed> listed;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string key = it->path().filename().string();
+        std::transform(key.begin(), key.end(), key.begin(), lf_upperAscii);
+        listed.push_back({std::move(key), *it});
+    }
+    entries.clear();
+    if (ec) {
+        return false;
+    }
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+        if (a.key != b.key) {
+            return a.key < b.key;
+        }
+        return a.entry.path().filename().native() < b.entry.path().filename().native();
+    });
+    entries.reserve(listed.size());
+    for (Listed& l : listed) {
+        entries.push_back(std::move(l.entry));
+    }
+    return true;
 }
 
 std::size_t gf_windowsPathLength(std::string_view utf8) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace orv {
 
@@ -62,6 +63,12 @@ void gf_setDriveMapPathForTests(std::optional<std::filesystem::path> path);
 // std::filesystem::filesystem_error.
 [[nodiscard]] bool gf_isWindowsFolder(const std::filesystem::path& path);
 [[nodiscard]] bool gf_isWindowsFile(const std::filesystem::path& path);
+
+// The entries directly in a folder in the order Windows lists them: by name with the case of ASCII letters
+// ignored, names equal so in byte order. False, with `ec` set and what was listed so far dropped, when the
+// folder cannot be listed.
+bool gf_listFolderInWindowsOrder(const std::filesystem::path& folder,
+                                 std::vector<std::filesystem::directory_entry>& entries, std::error_code& ec);
 
 // The length Windows gives a path text: its UTF-16 code units (a byte that is no part of UTF-8 counts 1).
 [[nodiscard]] std::size_t gf_windowsPathLength(std::string_view utf8);

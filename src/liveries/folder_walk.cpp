@@ -62,33 +62,6 @@ char lf_upperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// One entry of a folder listing, with the key Windows lists it by: the name with letter case ignored.
-struct ListedEntry {
-    std::string key;
-    fs::directory_entry entry;
-};
-
-// The entries of a folder in Windows' listing order (equal keys in byte order of the names); false with `ec`
-// set when the folder cannot be listed.
-bool lf_listFolder(const fs::path& folder, std::vector<ListedEntry>& entries, std::error_code& ec) {
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string key = it->path().filename().string();
-        std::transform(key.begin(), key.end(), key.begin(), lf_upperAscii);
-        entries.push_back({std::move(key), *it});
-    }
-    if (ec) {
-        return false;
-    }
-    std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
-        if (a.key != b.key) {
-            return a.key < b.key;
-        }
-        return a.entry.path().filename().native() < b.entry.path().filename().native();
-    });
-    return true;
-}
-
 // The type of what an entry names, links followed. For anything but a link the listing has told it already,
 // so only links cost a status query. `ec` is set, with the type none, when that query fails.
 fs::file_type lf_entryType(const fs::directory_entry& entry, std::error_code& ec) {
@@ -158,7 +131,7 @@ void lf_startTask(PendingTasks& pending, std::int32_t folderIndex, const fs::pat
 }
 
 struct Level {
-    std::vector<ListedEntry> entries;
+    std::vector<fs::directory_entry> entries;
     std::size_t next = 0;
 };
 
@@ -226,7 +199,7 @@ void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder) {
         LiveryMerge merge(g_scannedLiveries);
         std::vector<Level> stack(1);
         std::error_code ec;
-        if (!lf_listFolder(folder, stack.back().entries, ec)) {
+        if (!gf_listFolderInWindowsOrder(folder, stack.back().entries, ec)) {
             if (!lf_isAccessDenied(ec)) {
                 iteratorProblem(ec);
             }
@@ -238,7 +211,7 @@ void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder) {
                 stack.pop_back();
                 continue;
             }
-            const fs::directory_entry listed = std::move(level.entries[level.next++].entry);
+            const fs::directory_entry listed = std::move(level.entries[level.next++]);
             const fs::path& entry = listed.path();
             try {
                 const std::string& text = entry.native();
@@ -256,7 +229,7 @@ void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder) {
                     if (!mayEnter) {
                         continue;
                     }
-                    if (lf_listFolder(entry, inner.entries, ec)) {
+                    if (gf_listFolderInWindowsOrder(entry, inner.entries, ec)) {
                         stack.push_back(std::move(inner));
                     } else if (!lf_isAccessDenied(ec)) {
                         iteratorProblem(ec);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -12,6 +13,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "core/text_file.h"
+#include "core/windows_paths.h"
 #include "core/xml_file.h"
 #include "liveries/scrambled_codes.h"
 
@@ -109,7 +111,13 @@ bool lf_readRegcodeLines(const std::vector<std::string>& lines, const std::strin
 bool gf_readRegcodeTxtFolder(const fs::path& folder, std::vector<RegcodeEntry>& entries) {
     try {
         bool ok = true;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        // In the order Windows lists them, so that the same file wins a code on every machine.
+        std::vector<fs::directory_entry> listing;
+        std::error_code ec;
+        if (!gf_listFolderInWindowsOrder(folder, listing, ec)) {
+            throw fs::filesystem_error("directory_iterator::directory_iterator", folder, ec);
+        }
+        for (const fs::directory_entry& entry : listing) {
             if (entry.is_regular_file() && gf_equalsUpperCase(".TXT", entry.path().extension().string())) {
                 ok = lf_readRegcodeTextFile(entry.path(), entries) && ok;
             }
