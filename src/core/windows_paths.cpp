@@ -197,8 +197,11 @@ std::string gf_joinWindowsPath(std::string_view base, std::string_view relative)
     return joined;
 }
 
-fs::path gf_findEntry(const fs::path& path, std::error_code& ec) {
+fs::path gf_findEntry(const fs::path& path, std::error_code& ec, fs::file_type* type) {
     ec.clear();
+    if (type != nullptr) {
+        *type = fs::file_type::not_found;
+    }
     if (path.empty()) {
         return {};
     }
@@ -229,6 +232,9 @@ fs::path gf_findEntry(const fs::path& path, std::error_code& ec) {
     std::error_code status;
     const fs::file_status exactStatus = fs::status(exact, status);
     if (fs::exists(exactStatus)) {
+        if (type != nullptr) {
+            *type = exactStatus.type();
+        }
         return exact;
     }
     if (exactStatus.type() != fs::file_type::not_found) {
@@ -261,6 +267,9 @@ fs::path gf_findEntry(const fs::path& path, std::error_code& ec) {
         }
         return {};
     }
+    if (type != nullptr) {
+        *type = found.type();
+    }
     return current;
 }
 
@@ -275,17 +284,15 @@ fs::path gf_findExistingEntry(const fs::path& path) {
 
 namespace {
 
+// The type of what the look-up finds, from the status it took on the way.
 fs::file_type lf_windowsType(const fs::path& path) {
-    const fs::path found = gf_findExistingEntry(path);
-    if (found.empty()) {
-        return fs::file_type::not_found;
-    }
     std::error_code ec;
-    const fs::file_status status = fs::status(found, ec);
-    if (status.type() == fs::file_type::none) {
-        throw fs::filesystem_error("status", found, ec);
+    fs::file_type type = fs::file_type::not_found;
+    static_cast<void>(gf_findEntry(path, ec, &type));
+    if (ec) {
+        throw fs::filesystem_error("status", path, ec);
     }
-    return status.type();
+    return type;
 }
 
 }  // namespace
@@ -300,31 +307,37 @@ bool gf_isWindowsFile(const fs::path& path) {
 
 bool gf_listFolderInWindowsOrder(const fs::path& folder, std::vector<fs::directory_entry>& entries,
                                  std::error_code& ec) {
-    struct Listed {
-        std::string key;  // the name with ASCII letters upper-cased
-        fs::directory_entry entry;
-    };
-    std::vector<Listed> listed;
+    entries.clear();
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string key = it->path().filename().string();
-        std::transform(key.begin(), key.end(), key.begin(), lf_upperAscii);
-        listed.push_back({std::move(key), *it});
+        entries.push_back(*it);
     }
-    entries.clear();
     if (ec) {
+        entries.clear();
         return false;
     }
-    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-        if (a.key != b.key) {
-            return a.key < b.key;
-        }
-        return a.entry.path().filename().native() < b.entry.path().filename().native();
-    });
-    entries.reserve(listed.size());
-    for (Listed& l : listed) {
-        entries.push_back(std::move(l.entry));
-    }
+    // Compared in place: the names of a listing share its folder, so the last separator starts each name.
+    const auto nameOf = [](const fs::directory_entry& entry) {
+        const std::string& text = entry.path().native();
+        return std::string_view(text).substr(text.rfind('/') + 1);
+    };
+    std::sort(entries.begin(), entries.end(),
+              [&nameOf](const fs::directory_entry& a, const fs::directory_entry& b) {
+                  const std::string_view x = nameOf(a);
+                  const std::string_view y = nameOf(b);
+                  const std::size_t common = std::min(x.size(), y.size());
+                  for (std::size_t i = 0; i < common; ++i) {
+                      const char cx = lf_upperAscii(x[i]);
+                      const char cy = lf_upperAscii(y[i]);
+                      if (cx != cy) {
+                          return static_cast<unsigned char>(cx) < static_cast<unsigned char>(cy);
+                      }
+                  }
+                  if (x.size() != y.size()) {
+                      return x.size() < y.size();
+                  }
+                  return x < y;
+              });
     return true;
 }
 

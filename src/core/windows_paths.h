@@ -54,8 +54,10 @@ void gf_setDriveMapPathForTests(std::optional<std::filesystem::path> path);
 // it looks at any link), the trailing dots and blanks of every other name dropped, and each name looked up
 // ignoring the case of ASCII letters: the exact name when it exists, else the first match in byte order.
 // Links are followed. Empty when nothing is there (`ec` clear); empty with `ec` set when a look-up failed
-// for another reason (access denied, a link loop).
-[[nodiscard]] std::filesystem::path gf_findEntry(const std::filesystem::path& path, std::error_code& ec);
+// for another reason (access denied, a link loop). `type`, when given, gets the type of what was found
+// (not_found when nothing was).
+[[nodiscard]] std::filesystem::path gf_findEntry(const std::filesystem::path& path, std::error_code& ec,
+                                                 std::filesystem::file_type* type = nullptr);
 // The same, empty when nothing is there; a look-up that failed for another reason throws
 // std::filesystem::filesystem_error.
 [[nodiscard]] std::filesystem::path gf_findExistingEntry(const std::filesystem::path& path);

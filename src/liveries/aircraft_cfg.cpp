@@ -121,6 +121,22 @@ bool lf_fileExists(const std::string& pathText) {
     return gf_isWindowsFile(gf_localPath(pathText));
 }
 
+bool SectionFileChecks::folderExists(const std::string& pathText) {
+    const auto [it, added] = m_folders.try_emplace(pathText, false);
+    if (added) {
+        it->second = lf_folderExists(pathText);
+    }
+    return it->second;
+}
+
+bool SectionFileChecks::fileExists(const std::string& pathText) {
+    const auto [it, added] = m_files.try_emplace(pathText, false);
+    if (added) {
+        it->second = lf_fileExists(pathText);
+    }
+    return it->second;
+}
+
 std::optional<LiveryData> lf_makeLiveryData(std::int32_t folderIndex, std::string airline, std::string type,
                                             bool cargo, std::string title, std::string registration) {
     {
@@ -196,7 +212,7 @@ std::string lf_modelFromAtcModel(const fs::path& path, const std::vector<std::st
 
 std::list<LiveryData> lf_procesFltSimSection(std::int32_t folderIndex, std::vector<std::string>& sectionLines,
                                              const std::string& modelCode, const fs::path& path,
-                                             const std::string& folderPath) {
+                                             const std::string& folderPath, SectionFileChecks* checks) {
     try {
         lf_dropTrailingLines(sectionLines);
         const std::string header = sectionLines.empty() ? std::string() : sectionLines.front();
@@ -268,10 +284,12 @@ std::list<LiveryData> lf_procesFltSimSection(std::int32_t folderIndex, std::vect
                 static_cast<void>(lf_readTextureKey(line, textureName));
             }
         }
+        SectionFileChecks ownChecks;
+        SectionFileChecks& files = checks != nullptr ? *checks : ownChecks;
         for (const auto& [text, isFolder] : {std::pair{lf_modelFolderText(folderPath, modelName), true},
                                              std::pair{lf_textureFolderText(folderPath, textureName), true},
                                              std::pair{lf_flightModelText(folderPath, simName), false}}) {
-            if (!(isFolder ? lf_folderExists(text) : lf_fileExists(text))) {
+            if (!(isFolder ? files.folderExists(text) : files.fileExists(text))) {
                 return reject(text + " " + header + " does not exist");
             }
         }
@@ -348,9 +366,10 @@ std::list<LiveryData> lf_searchLiveriesinFile(std::int32_t folderIndex, const fs
         std::vector<std::string> section;
         section.reserve(48);
         bool inSection = false;
+        SectionFileChecks checks;
         const auto process = [&]() {
-            lf_insertOrdered(result,
-                             lf_procesFltSimSection(folderIndex, section, modelCode, path, folderPath));
+            lf_insertOrdered(
+                result, lf_procesFltSimSection(folderIndex, section, modelCode, path, folderPath, &checks));
             section.clear();
         };
         for (std::string& line : lines) {

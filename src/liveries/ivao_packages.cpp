@@ -166,7 +166,8 @@ std::optional<std::string> lf_ivaoTitleAirline(std::string_view title, std::stri
 std::optional<LiveryData> lf_procesIvaoFltSimSection(std::int32_t folderIndex,
                                                      std::vector<std::string>& sectionLines,
                                                      const std::string& modelCode, const fs::path& path,
-                                                     const std::string& folderPath) {
+                                                     const std::string& folderPath,
+                                                     SectionFileChecks* checks) {
     lf_dropTrailingLines(sectionLines);
     const std::string header = sectionLines.empty() ? std::string() : sectionLines.front();
     const std::string pathText = path.string();
@@ -225,10 +226,12 @@ std::optional<LiveryData> lf_procesIvaoFltSimSection(std::int32_t folderIndex,
             static_cast<void>(lf_readTextureKey(line, textureName));
         }
     }
+    SectionFileChecks ownChecks;
+    SectionFileChecks& files = checks != nullptr ? *checks : ownChecks;
     for (const auto& [text, isFolder] : {std::pair{lf_modelFolderText(folderPath, modelName), true},
                                          std::pair{lf_flightModelText(folderPath, simName), false},
                                          std::pair{lf_textureFolderText(folderPath, textureName), true}}) {
-        if (!(isFolder ? lf_folderExists(text) : lf_fileExists(text))) {
+        if (!(isFolder ? files.folderExists(text) : files.fileExists(text))) {
             lf_addIncompleteSection(text + " " + header + " does not exist");
             return std::nullopt;
         }
@@ -285,9 +288,10 @@ std::list<LiveryData> lf_searchIvaoLiveriesInFile(std::int32_t folderIndex, cons
     std::vector<std::string> section;
     section.reserve(48);
     bool inSection = false;
+    SectionFileChecks checks;
     const auto process = [&]() {
         if (std::optional<LiveryData> livery =
-                lf_procesIvaoFltSimSection(folderIndex, section, modelCode, path, folderPath)) {
+                lf_procesIvaoFltSimSection(folderIndex, section, modelCode, path, folderPath, &checks)) {
             result.push_back(std::move(*livery));
         }
         section.clear();

@@ -79,7 +79,7 @@ void lf_processLiveryFolder(FolderTally& tally, const std::string& folder) {
     if (lf_exitUnderWay()) {
         return;
     }
-    lf_scanLiveryFolder(tally.folderIndex, found);
+    lf_scanLiveryFolder(tally.folderIndex, found, folder);
     const auto size = static_cast<std::int64_t>(g_scannedLiveries.size());
     if (size == 0) {
         gf_writeLogString(fmt::format("No liveries {}", "found in " + folder));

@@ -106,6 +106,29 @@ TEST_F(RescanTest, FoldersThatAreNoDirectoriesAreSkippedWithoutAnIndex) {
     }
 }
 
+// One record titled by the first folder below the walked folder D:\AI.
+fs::path g_walkedDrive;
+std::list<LiveryData> lf_firstFolderTask(std::int32_t folderIndex, const fs::path& path) {
+    gf_workerDone();
+    return {{"DLH", "A320", path.lexically_relative(g_walkedDrive / "AI").begin()->string(), "", folderIndex,
+             false}};
+}
+
+// The walk's cut-offs read the folder as the setting names it: a drive D that lies on this machine below a
+// folder named "airport", and deeper than the simulator's paths may go, changes nothing.
+TEST_F(RescanTest, TheWalkTestsThePathAsWindowsNamesIt) {
+    lf_setScanTasksForTests(&lf_firstFolderTask, &lf_firstFolderTask);
+    g_walkedDrive = pathOfLength(m_dir.path() / "my airport drive", 200);
+    put(m_dir.path() / "drives.txt", "D=" + g_walkedDrive.string() + "\n");
+    put(g_walkedDrive / "AI" / "Near" / "aircraft.cfg", "");
+    put(windowsPathOfLength(g_walkedDrive / "AI" / "Deep", "D:/AI/Deep", 249) / "aircraft.cfg", "");
+    put(windowsPathOfLength(g_walkedDrive / "AI" / "Deeper", "D:/AI/Deeper", 250) / "aircraft.cfg", "");
+    put(g_walkedDrive / "AI" / "Parked airport" / "aircraft.cfg", "");
+    FolderTally tally;
+    lf_processLiveryFolder(tally, "D:\\AI");
+    EXPECT_THAT(scannedTitles(), ElementsAre("Deep", "Near"));
+}
+
 TEST_F(RescanTest, TwelveFoldersGetTheIndexesOneToTenAndThenTen) {
     lf_setScanTasksForTests(&lf_countedTask, &lf_countedTask);
     g_recordsOfFolder.clear();
