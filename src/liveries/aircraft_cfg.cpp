@@ -48,15 +48,6 @@ std::string lf_upperAscii(std::string text) {
     return text;
 }
 
-// The section's liveries: each goes before the first livery of the result that orders after it.
-void lf_insertOrdered(std::list<LiveryData>& result, std::list<LiveryData>&& liveries) {
-    while (!liveries.empty()) {
-        const auto at = std::find_if(result.begin(), result.end(),
-                                     [&liveries](const LiveryData& d) { return liveries.front() < d; });
-        result.splice(at, liveries, liveries.begin());
-    }
-}
-
 // The checked registration of an atc_id value, or empty with the reason in the log.
 std::string lf_checkedRegistration(std::string_view value, const std::string& title) {
     const std::string_view rest = value.substr(0, value.find(';'));
@@ -368,8 +359,8 @@ std::list<LiveryData> lf_searchLiveriesinFile(std::int32_t folderIndex, const fs
         bool inSection = false;
         SectionFileChecks checks;
         const auto process = [&]() {
-            lf_insertOrdered(
-                result, lf_procesFltSimSection(folderIndex, section, modelCode, path, folderPath, &checks));
+            result.splice(result.end(),
+                          lf_procesFltSimSection(folderIndex, section, modelCode, path, folderPath, &checks));
             section.clear();
         };
         for (std::string& line : lines) {
@@ -391,6 +382,9 @@ std::list<LiveryData> lf_searchLiveriesinFile(std::int32_t folderIndex, const fs
         if (inSection) {
             process();
         }
+        // Each livery before the first that orders after it: a stable sort, liveries that order equal
+        // in the order of their sections; a walk along the list per section would grow with their square.
+        result.sort();
         return result;
     } catch (const std::exception& e) {
         gf_writeLogString(

@@ -353,6 +353,19 @@ TEST_F(AircraftCfgTest, CutsTheFileIntoSectionsAndOrdersItsLiveries) {
                 ElementsAre((m_dir.path() / "Cut").string() + "/texture. [fltsim.3] does not exist"));
 }
 
+// A line whose first "[" stands among its first six characters closes the section: its parking code line
+// is then lost and the airliner has no airline.
+TEST_F(AircraftCfgTest, ABracketAtIndexFiveClosesTheSectionAndAtSixItStays) {
+    for (const auto& [line, livery] : {std::pair<std::string, bool>{"12345[", false}, {"123456[", true}}) {
+        lf_releaseScanLists();
+        const fs::path path = writeCfg("Bracket", {"[General]", "atc_model=A320", "[fltsim.0]", "title=T",
+                                                   "sim=plane", "texture=1", line, "atc_parking_codes=DLH"});
+        EXPECT_EQ(texts(runTask(path)),
+                  livery ? std::vector<std::string>{"DLH A320 T 3"} : std::vector<std::string>{})
+            << line;
+    }
+}
+
 // One file written in six encodings and line ends: the same liveries, also with letters beyond ASCII.
 TEST_F(AircraftCfgTest, EveryEncodingGivesTheSameLiveries) {
     const std::vector<Fltsim> sections = {
