@@ -194,6 +194,15 @@ TEST_F(RescanTest, ManualModeWithOneFolder) {
     EXPECT_EQ(statusText(), "");
 }
 
+// Two entries are more than one, also when one of them names nothing.
+TEST_F(RescanTest, TwoFolderEntriesLogTheTotal) {
+    readFrom(kMinimalDbase);
+    lfolder0.set(liveryFolder("First", "DLH A320 first").string());
+    lfolder5.set((m_dir.path() / "gone").string());
+    lf_rescanLiveries();
+    EXPECT_TRUE(logHas("1 in total"));
+}
+
 std::mutex g_seenStatusMutex;  // guards g_seenStatus
 std::string g_seenStatus;
 
@@ -364,9 +373,11 @@ TEST_F(RescanTest, AScanWithoutProblemsWritesNoReportAndNoErrorFolder) {
     readFrom(kMinimalDbase);
     lfolder0.set(liveryFolder("Clean", "DLH A320 clean").string());
     put(g_noFltsimReportPath, "old");
+    put(g_skippedOnPriorityReportPath, "old");  // written by no scan, removed by every one
     lf_rescanLiveries();
     EXPECT_FALSE(fs::exists(g_outputErrorsFolder));
     EXPECT_FALSE(fs::exists(g_noFltsimReportPath));
+    EXPECT_FALSE(fs::exists(g_skippedOnPriorityReportPath));
     EXPECT_THAT(logFrom("No errors", 3), ElementsAre("No errors", "", "Information:"));
 }
 
