@@ -1,13 +1,8 @@
 // Where an airport's file is found, the probe of the archive, downloads of airport files, the
 // offline-learning test and the quality text.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -113,48 +108,6 @@ TEST_F(AirportLocation, TheArchiveProbeFetchesTheStockFileAndRemovesItsCopy) {
     EXPECT_THAT(entryNames(".", kLogFileName), ElementsAre("airports", "input"));
 }
 
-// A server that answers every request with 200 and the body, without announcing its size.
-class UnsizedServer {
-  public:
-    explicit UnsizedServer(std::string body) : m_body(std::move(body)) {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
-        ::listen(m_listener, 4);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] {
-            const int client = ::accept(m_listener, nullptr, nullptr);
-            if (client < 0) {
-                return;
-            }
-            char buffer[4096];
-            static_cast<void>(::recv(client, buffer, sizeof(buffer), 0));
-            const std::string reply = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + m_body;
-            static_cast<void>(::send(client, reply.data(), reply.size(), MSG_NOSIGNAL));
-            ::close(client);
-        });
-    }
-    ~UnsizedServer() {
-        ::shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener);
-    }
-    UnsizedServer(const UnsizedServer&) = delete;
-    UnsizedServer& operator=(const UnsizedServer&) = delete;
-
-    [[nodiscard]] std::string baseAddress() const { return fmt::format("http://127.0.0.1:{}/", m_port); }
-
-  private:
-    std::string m_body;
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
-};
-
 struct DownloadCase {
     std::string name;
     std::function<void(HttpServer&)> arrange;
@@ -196,12 +149,22 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadCase{"Refused", [](HttpServer& s) { s.status(kSitePath, 403, "no"); }, false},
         DownloadCase{"Oversized", [](HttpServer& s) { s.serve(kSitePath, std::string(101, 'x')); }, false},
         DownloadCase{"Partial", [](HttpServer& s) { s.truncate(kSitePath, std::string(50, 'x'), 100); },
+                     false},
+        // Without a size announced the bytes are counted as they come.
+        DownloadCase{"Chunked", [](HttpServer& s) { s.chunked(kSitePath, std::string(100, 'x'), 30); }, true},
+        DownloadCase{"ChunkedOversized",
+                     [](HttpServer& s) { s.chunked(kSitePath, std::string(101, 'x'), 30); }, false},
+        DownloadCase{"Unsized", [](HttpServer& s) { s.unsized(kSitePath, std::string(100, 'x')); }, true},
+        DownloadCase{"UnsizedOversized", [](HttpServer& s) { s.unsized(kSitePath, std::string(101, 'x')); },
                      false}),
     CaseName{});
 
-TEST_F(AirportLocation, ADownloadThatDoesNotAnnounceItsSizeIsRefused) {
-    UnsizedServer unsized(std::string(10, 'x'));
-    gf_setDownloadSiteForTests({unsized.baseAddress(), 2, 2});
+// The server announces more than the limit and then sends nothing: the reply is refused at its header, long
+// before the stall limit or the time limit would end it.
+TEST_F(AirportLocation, AReplyAnnouncingMoreThanTheLimitIsRefusedBeforeItsBody) {
+    gf_setDownloadSiteForTests({m_server.baseAddress(), 2, 600});
+    gf_setAirportDownloadLimitsForTests(100, 600);
+    m_server.stall(kSitePath, "", 101);
     EXPECT_NE(lf_downloadFromSite("archive/stock/EDDF.xml", gf_parkAirportCopyPath()), "");
     EXPECT_FALSE(fs::exists(gf_parkAirportCopyPath()));
 }
