@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -36,24 +35,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<AutoRangeFunction> g_autoRangeFunction{gf_autoRange};
-
-// A copy written like every file of the program: under a temporary name, renamed when complete.
-bool lf_copyFileAtomically(const fs::path& from, const fs::path& to) {
-    std::ifstream in(from, std::ios::binary);
-    AtomicFile out(to);
-    if (!in || !out.open()) {
-        return false;
-    }
-    std::array<char, 65536> buffer{};
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto count = static_cast<std::size_t>(in.gcount());
-        if (count > 0 && std::fwrite(buffer.data(), 1, count, out.file()) != count) {
-            return false;
-        }
-    }
-    return in.eof() && out.commit();
-}
 
 template <class T>
 void lf_logRestored(const std::string& name, const T& value) {
@@ -139,7 +120,7 @@ bool lf_addManualStand(const pugi::xml_node& parkpos, const std::string& pathTex
     const double radiusM = parkpos.attribute("radius").as_double(0.0);
     if (!lf_positionIsSet(lat, lon) || radiusM == 0.0) {
         gf_writeLogWarning(fmt::format("manually created standid {} misses correct attributes in {}",
-                                       parkpos.attribute("id").as_string(), pathText));
+                                       gf_logFileText(parkpos.attribute("id").as_string()), pathText));
         return false;
     }
     // Made by hand in this file: its options are the file's own, kept by the next save, towing ones too.
@@ -191,7 +172,7 @@ void lf_readLearned(const fs::path& path, ParkAirportInfo& info) {
     if (!loaded) {
         // Kept for the user to look at; the next save writes a new learned file in its place.
         const fs::path aside = path.parent_path() / (path.stem().string() + ".0" + path.extension().string());
-        lf_copyFileAtomically(path, aside);
+        static_cast<void>(gf_copyFileAtomically(path, aside));
         gf_writeLogString(fmt::format("{} found, but could not be loaded, saved as *.0.xml: {}", pathText,
                                       loaded.description()));
         return;
@@ -210,7 +191,7 @@ void lf_applyLearnedDocument(const pugi::xml_document& doc, const std::string& p
         if (name != info.airport_name) {
             gf_showStatus(fmt::format("Warning: learned file airport name: \"{}\" differs from archived file "
                                       "airport name: \"{}\"",
-                                      name, info.airport_name),
+                                      gf_logFileText(name), gf_logFileText(info.airport_name)),
                           true);
         }
         lf_restoreAirportSettings(doc);
@@ -232,8 +213,8 @@ void lf_applyLearnedDocument(const pugi::xml_document& doc, const std::string& p
             const std::string id = parkpos.attribute("id").as_string();
             if (parkpos.attribute("manual").as_bool(false)) {
                 if (firstOfId.contains(id)) {
-                    gf_writeLogWarning(
-                        fmt::format("manually created standid {} already exists in {}", id, pathText));
+                    gf_writeLogWarning(fmt::format("manually created standid {} already exists in {}",
+                                                   gf_logFileText(id), pathText));
                 } else if (lf_addManualStand(parkpos, pathText, records)) {
                     firstOfId.try_emplace(id, g_stands.size() - 1);
                 }
@@ -242,7 +223,8 @@ void lf_applyLearnedDocument(const pugi::xml_document& doc, const std::string& p
             const auto stand = firstOfId.find(id);
             if (stand == firstOfId.end() ||
                 !lf_mergeLearnedStand(parkpos, g_stands[stand->second], records)) {
-                gf_writeLogString(fmt::format("learned stand {} in {} not found?", id, pathText));
+                gf_writeLogString(
+                    fmt::format("learned stand {} in {} not found?", gf_logFileText(id), pathText));
             }
         }
     } catch (const std::exception& e) {

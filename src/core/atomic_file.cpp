@@ -4,13 +4,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <mutex>
 #include <system_error>
 #include <utility>
+
+#include "platform/system/files.h"
 
 namespace orv {
 
 namespace {
+
+std::mutex g_fullDiskMutex;  // guards g_fullDisk; taken alone
+std::function<bool(const std::filesystem::path&)> g_fullDisk;
+
+bool lf_onFullDisk(const std::filesystem::path& target) {
+    const std::lock_guard lock(g_fullDiskMutex);
+    return g_fullDisk && g_fullDisk(target);
+}
+
+// The stream of a file on a full disk: it takes nothing.
+std::FILE* lf_fullDiskStream() {
+    cookie_io_functions_t functions{};
+    functions.write = [](void* /*cookie*/, const char* /*data*/, std::size_t /*size*/) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    return ::fopencookie(nullptr, "wb", functions);
+}
 
 int lf_createExclusive(const std::filesystem::path& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -40,9 +62,16 @@ bool AtomicFile::open() {
     if (fd < 0) {
         return false;
     }
-    m_file = ::fdopen(fd, "wb");
-    if (m_file == nullptr) {
+    if (lf_onFullDisk(m_target)) {
         ::close(fd);
+        m_file = lf_fullDiskStream();
+    } else {
+        m_file = ::fdopen(fd, "wb");
+        if (m_file == nullptr) {
+            ::close(fd);
+        }
+    }
+    if (m_file == nullptr) {
         ::unlink(m_temporary.c_str());
         return false;
     }
@@ -53,9 +82,12 @@ bool AtomicFile::commit() {
     if (m_file == nullptr) {
         return false;
     }
+    // On the disk before the rename: otherwise a power cut can leave the target renamed but empty.
     const bool flushed = std::fflush(m_file) == 0 && std::ferror(m_file) == 0;
+    const int fd = ::fileno(m_file);
+    const bool synced = flushed && (fd < 0 || platform::syncFile(fd));
     const bool closed = std::fclose(std::exchange(m_file, nullptr)) == 0;
-    if (!flushed || !closed) {
+    if (!flushed || !synced || !closed) {
         ::unlink(m_temporary.c_str());
         return false;
     }
@@ -65,6 +97,9 @@ bool AtomicFile::commit() {
         ::unlink(m_temporary.c_str());
         return false;
     }
+    // The rename itself reaches the disk with the folder. The file is complete either way, so a folder that
+    // cannot be flushed does not undo it.
+    static_cast<void>(platform::syncFolder(m_target.parent_path()));
     return true;
 }
 
@@ -73,6 +108,29 @@ void AtomicFile::discard() {
         std::fclose(std::exchange(m_file, nullptr));
         ::unlink(m_temporary.c_str());
     }
+}
+
+bool gf_copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    platform::ReadFile in = platform::ReadFile::open(from, ec);
+    AtomicFile out(to);
+    if (!in.isOpen() || !out.open()) {
+        return false;
+    }
+    std::array<char, 65536> buffer{};
+    std::int64_t got = 0;
+    while ((got = in.read(buffer.data(), buffer.size(), ec)) > 0) {
+        const auto count = static_cast<std::size_t>(got);
+        if (std::fwrite(buffer.data(), 1, count, out.file()) != count) {
+            return false;
+        }
+    }
+    return got == 0 && out.commit();
+}
+
+void gf_setFullDiskForTests(std::function<bool(const std::filesystem::path&)> full) {
+    const std::lock_guard lock(g_fullDiskMutex);
+    g_fullDisk = std::move(full);
 }
 
 }  // namespace orv

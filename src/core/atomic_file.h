@@ -1,10 +1,12 @@
 #pragma once
-// A file written under a temporary name beside its target and renamed over the target once it is complete,
-// so a crash or a failed write never leaves a half-written target. The temporary file is always created
-// new and exclusive and never through a link: whatever stands at the temporary name (a file left by a crash,
-// or a link planted there to make the program write elsewhere) is removed first, never written through.
+// A file written under a temporary name beside its target and renamed over the target once it is complete
+// and on the disk, so a crash, a power cut or a failed write never leaves a half-written or empty target.
+// The temporary file is always created new and exclusive and never through a link: whatever stands at the
+// temporary name (a file left by a crash, or a link planted there to make the program write elsewhere) is
+// removed first, never written through.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace orv {
@@ -22,8 +24,9 @@ class AtomicFile {
     // The stream to write to; null before a successful open or after commit.
     [[nodiscard]] std::FILE* file() const { return m_file; }
     [[nodiscard]] const std::filesystem::path& temporaryPath() const { return m_temporary; }
-    // Flushes and closes the temporary file, checking both, and renames it over the target. False, with the
-    // temporary file removed and the target untouched, when any step fails.
+    // Flushes the temporary file to the disk and closes it, checking each step, renames it over the target
+    // and flushes the folder's entries. False, with the temporary file removed and the target untouched,
+    // when any step before the rename fails.
     bool commit();
 
   private:
@@ -33,5 +36,13 @@ class AtomicFile {
     std::filesystem::path m_temporary;
     std::FILE* m_file = nullptr;
 };
+
+// Copies the file through an AtomicFile: the target is replaced only by a whole copy. False when the source
+// cannot be read or the copy cannot be written.
+bool gf_copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Tests: every file whose target the predicate accepts is written as onto a full disk (its writes fail with
+// "no space left"); an empty predicate writes normally again.
+void gf_setFullDiskForTests(std::function<bool(const std::filesystem::path&)> full);
 
 }  // namespace orv

@@ -6,9 +6,11 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <system_error>
 
 #include <fmt/format.h>
 
+#include "core/atomic_file.h"
 #include "core/errors.h"
 #include "core/version.h"
 
@@ -119,12 +121,14 @@ void gf_backupTwoGenerations(const std::filesystem::path& path) {
     }
     const fs::path first = text.substr(0, dot) + "0" + text.substr(dot);
     const fs::path second = text.substr(0, dot) + "00" + text.substr(dot);
-    if (fs::exists(first)) {
-        fs::copy_file(first, second, fs::copy_options::overwrite_existing);
-    }
-    if (fs::exists(path)) {
-        fs::copy_file(path, first, fs::copy_options::overwrite_existing);
-    }
+    // Each copy replaces the older one only when whole; a copy that fails throws as the file system would.
+    const auto copy = [](const fs::path& from, const fs::path& to) {
+        if (fs::exists(from) && !gf_copyFileAtomically(from, to)) {
+            throw fs::filesystem_error("copy_file", from, to, std::make_error_code(std::errc::io_error));
+        }
+    };
+    copy(first, second);
+    copy(path, first);
 }
 
 std::string gf_utcTimeText(std::time_t seconds) {

@@ -2,19 +2,19 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
+#include "core/atomic_file.h"
 #include "core/installation.h"
 #include "core/log.h"
 #include "core/shell.h"
+#include "platform/system/files.h"
 
 namespace orv {
 
@@ -22,31 +22,49 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::size_t kReadChunk = 65536;
+
 // Windows reads these files in text mode, which turns CR-LF into LF; here the reader drops the carriage
 // return itself. Only one that stood before a line feed goes: a last line without a line end keeps it.
+// Read in chunks, so that the lines are the only copy of the file held.
 template <class Container>
-void lf_readLinesInto(std::ifstream& stream, Container& lines) {
-    for (std::string line; std::getline(stream, line);) {
-        if (!stream.eof() && !line.empty() && line.back() == '\r') {
-            line.pop_back();
+void lf_readLinesInto(platform::ReadFile& file, Container& lines) {
+    std::string buffer(kReadChunk, '\0');
+    std::string line;
+    std::error_code ec;
+    for (std::int64_t got = file.read(buffer.data(), buffer.size(), ec); got > 0;
+         got = file.read(buffer.data(), buffer.size(), ec)) {
+        std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
+        for (std::size_t end = chunk.find('\n'); end != std::string_view::npos; end = chunk.find('\n')) {
+            line.append(chunk.substr(0, end));
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            lines.push_back(std::move(line));
+            line.clear();
+            chunk.remove_prefix(end + 1);
         }
+        line.append(chunk);
+    }
+    if (!line.empty()) {
         lines.push_back(std::move(line));
     }
-    stream.clear();
 }
 
 // The whole file; nullopt when it cannot be opened or read.
 std::optional<std::string> lf_readAllBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
+    std::error_code ec;
+    platform::ReadFile file = platform::ReadFile::open(path, ec);
+    if (!file.isOpen()) {
         return std::nullopt;
     }
     std::string bytes;
-    char buffer[65536];
-    while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    char buffer[kReadChunk];
+    std::int64_t got = 0;
+    while ((got = file.read(buffer, sizeof(buffer), ec)) > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(got));
     }
-    if (in.bad()) {
+    if (got < 0) {
         return std::nullopt;
     }
     return bytes;
@@ -102,20 +120,25 @@ void lf_readUtf16LinesAsUtf8(const std::string& bytes, std::vector<std::string>&
 TextFileReader::~TextFileReader() = default;
 
 bool TextFileReader::open(const fs::path& path) {
-    m_stream.open(path, std::ios::in);
-    return m_stream.is_open();
+    std::error_code ec;
+    m_file = platform::ReadFile::open(path, ec);
+    return m_file.isOpen();
 }
 
 void TextFileReader::close() {
-    m_stream.close();
+    m_file = platform::ReadFile();
 }
 
 void TextFileReader::readLines(std::list<std::string>& lines) {
-    lf_readLinesInto(m_stream, lines);
+    if (m_file.isOpen()) {
+        lf_readLinesInto(m_file, lines);
+    }
 }
 
 void TextFileReader::lf_readStreamLines(std::vector<std::string>& lines) {
-    lf_readLinesInto(m_stream, lines);
+    if (m_file.isOpen()) {
+        lf_readLinesInto(m_file, lines);
+    }
 }
 
 bool TextFileReader::readLines(const fs::path& path, std::list<std::string>& lines) {
@@ -151,45 +174,35 @@ std::optional<std::vector<std::string>> TextFile::read(const fs::path& filePath)
 // ---- Encodings ----
 
 int gf_textFileEncoding(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    int error = errno;
-    if (fd >= 0) {
-        struct stat status {};
-        if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-            ::close(fd);
-            error = EISDIR;
-        } else {
-            unsigned char head[2] = {0, 0};
-            ssize_t got = 0;
-            while (got < 2) {
-                const ssize_t n = ::read(fd, head + got, static_cast<std::size_t>(2 - got));
-                if (n < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (n <= 0) {
-                    break;
-                }
-                got += n;
-            }
-            ::close(fd);
-            if (got < 2) {
-                return kEncodingPlain;
-            }
-            if (head[0] == 0xFF && head[1] == 0xFE) {
-                return kEncodingUtf16Le;
-            }
-            if (head[0] == 0xFE && head[1] == 0xFF) {
-                return kEncodingUtf16Be;
-            }
-            if (head[0] == 0xEF && head[1] == 0xBB) {
-                return kEncodingUtf8Mark;
-            }
-            return kEncodingPlain;
-        }
+    std::error_code ec;
+    platform::ReadFile file = platform::ReadFile::open(path, ec);
+    if (!file.isOpen()) {
+        gf_writeLogString(
+            fmt::format("cannot open file {} for character encoding, err: {}", path.string(), ec.value()));
+        return kEncodingCannotOpen;
     }
-    gf_writeLogString(
-        fmt::format("cannot open file {} for character encoding, err: {}", path.string(), error));
-    return kEncodingCannotOpen;
+    unsigned char head[2] = {0, 0};
+    std::size_t got = 0;
+    while (got < 2) {
+        const std::int64_t n = file.read(reinterpret_cast<char*>(head) + got, 2 - got, ec);
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    if (got < 2) {
+        return kEncodingPlain;
+    }
+    if (head[0] == 0xFF && head[1] == 0xFE) {
+        return kEncodingUtf16Le;
+    }
+    if (head[0] == 0xFE && head[1] == 0xFF) {
+        return kEncodingUtf16Be;
+    }
+    if (head[0] == 0xEF && head[1] == 0xBB) {
+        return kEncodingUtf8Mark;
+    }
+    return kEncodingPlain;
 }
 
 bool lf_readTextFileByEncoding(int encoding, const fs::path& path, std::vector<std::string>& lines) {
@@ -238,31 +251,39 @@ bool gf_readExtTextFileToStringVector(const fs::path& path, std::vector<std::str
 
 // ---- Writers ----
 
-bool gf_writeStringToFile(const std::string& text, const fs::path& path, bool lineEnd) {
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out.is_open()) {
+namespace {
+
+// Every text file is written under a temporary name and renamed into place once it is on the disk whole,
+// so that a full disk or a power cut leaves the old file, never a cut one.
+template <class Write>
+bool lf_writeAtomically(const fs::path& path, Write write) {
+    AtomicFile file(path);
+    if (!file.open()) {
         return false;
     }
-    out << text;
-    if (lineEnd) {
-        out << std::endl;
-    }
-    out.flush();
-    out.close();
-    return !out.fail();
+    return write(file.file()) && file.commit();
+}
+
+bool lf_put(std::FILE* file, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+}  // namespace
+
+bool gf_writeStringToFile(const std::string& text, const fs::path& path, bool lineEnd) {
+    return lf_writeAtomically(
+        path, [&](std::FILE* file) { return lf_put(file, text) && (!lineEnd || lf_put(file, "\n")); });
 }
 
 bool gf_writeLinesToFile(const std::vector<std::string>& lines, const fs::path& path) {
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out.is_open()) {
-        return false;
-    }
-    for (const std::string& line : lines) {
-        out << line << '\n';
-    }
-    out.flush();
-    out.close();
-    return !out.fail();
+    return lf_writeAtomically(path, [&](std::FILE* file) {
+        for (const std::string& line : lines) {
+            if (!lf_put(file, line) || !lf_put(file, "\n")) {
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 // ---- File system ----

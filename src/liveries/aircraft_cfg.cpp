@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/log_safe_text.h"
 #include "core/random.h"
 #include "core/text.h"
 #include "core/text_file.h"
@@ -53,22 +54,25 @@ std::string lf_checkedRegistration(std::string_view value, const std::string& ti
     const std::string_view rest = value.substr(0, value.find(';'));
     const std::vector<std::string> items = gf_splitCommaList(rest);
     if (items.empty()) {
-        gf_writeLogString(fmt::format("invalid atc_id={} ==> in: {}", rest, title));
+        gf_writeLogString(
+            fmt::format("invalid atc_id={} ==> in: {}", gf_logFileText(rest), gf_logFileText(title)));
         return {};
     }
     for (const std::string& item : items) {
         if (item.empty()) {
-            gf_writeLogString(fmt::format("empty regcode in {} {}", title, rest));
+            gf_writeLogString(
+                fmt::format("empty regcode in {} {}", gf_logFileText(title), gf_logFileText(rest)));
             return {};
         }
         if (item.size() > kMaxRegistrationBytes) {
-            gf_writeLogString(fmt::format(
-                "regcode: {}, has more than 12 chars or contains UTF16 chars in \"{}\"?", item, title));
+            gf_writeLogString(
+                fmt::format("regcode: {}, has more than 12 chars or contains UTF16 chars in \"{}\"?",
+                            gf_logFileText(item), gf_logFileText(title)));
             return {};
         }
         if (item.find('*') != std::string::npos) {
-            gf_writeLogWarning(
-                fmt::format("{} {} wild cards no longer supported, atc_id skipped ", title, item));
+            gf_writeLogWarning(fmt::format("{} {} wild cards no longer supported, atc_id skipped ",
+                                           gf_logFileText(title), gf_logFileText(item)));
             return {};
         }
     }
@@ -76,6 +80,15 @@ std::string lf_checkedRegistration(std::string_view value, const std::string& ti
 }
 
 }  // namespace
+
+bool lf_tooLargeForACfg(const fs::path& path, std::uintmax_t bytes) {
+    if (bytes <= kMaxAircraftCfgBytes) {
+        return false;
+    }
+    gf_writeLogString(fmt::format("{} skipped: larger than {} MiB ({} bytes)", path.string(),
+                                  kMaxAircraftCfgBytes / (1024U * 1024U), bytes));
+    return true;
+}
 
 std::size_t lf_lineReserve(std::uintmax_t bytes, std::size_t extra) {
     return static_cast<std::size_t>(std::min<std::uintmax_t>(bytes + extra, kMaxReservedLines));
@@ -162,7 +175,7 @@ bool lf_checkFltsimNumbers(const std::vector<std::string>& lines, const fs::path
         std::int32_t number = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
         if (error != std::errc() || end != digits.data() + digits.size()) {
-            gf_writeLogWarning(fmt::format("fltsim num {} incorrect", line));
+            gf_writeLogWarning(fmt::format("fltsim num {} incorrect", gf_logFileText(line)));
             return false;
         }
         numbers.push_back(number);
@@ -342,8 +355,13 @@ std::list<LiveryData> lf_searchLiveriesinFile(std::int32_t folderIndex, const fs
         if (encoding == kEncodingCannotOpen) {
             return result;
         }
+        // Each worker holds its file's lines: a file far larger than any real one would take gigabytes.
+        const std::uintmax_t bytes = fs::file_size(path);
+        if (lf_tooLargeForACfg(path, bytes)) {
+            return result;
+        }
         std::vector<std::string> lines;
-        lines.reserve(lf_lineReserve(fs::file_size(path), 1024));
+        lines.reserve(lf_lineReserve(bytes, 1024));
         if (!lf_readTextFileByEncoding(encoding, path, lines)) {
             return result;
         }

@@ -91,6 +91,12 @@ std::optional<LiveryData> lf_procesIvaoFltSimSection(
 // its start (letter case of the code ignored); none when the title does not start so.
 std::optional<std::string> lf_ivaoTitleAirline(std::string_view title, std::string_view modelCode);
 
+// A configuration file larger than this is no aircraft.cfg: it is skipped, with a log line naming it.
+inline constexpr std::uintmax_t kMaxAircraftCfgBytes = 16U * 1024U * 1024U;
+// Whether the file of `bytes` bytes is larger than that; logs "<path> skipped: larger than 16 MiB (<n>
+// bytes)".
+bool lf_tooLargeForACfg(const std::filesystem::path& path, std::uintmax_t bytes);
+
 // The room reserved for the lines of a file of `bytes` bytes: bytes + `extra`, but never so much that a huge
 // file makes the reservation itself fail; the vector grows past it when it must.
 std::size_t lf_lineReserve(std::uintmax_t bytes, std::size_t extra);

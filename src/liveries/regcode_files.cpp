@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "core/log.h"
+#include "core/log_safe_text.h"
 #include "core/text.h"
 #include "core/text_file.h"
 #include "core/windows_paths.h"
@@ -28,7 +29,7 @@ const char* lf_plural(std::size_t count) {
 }
 
 void lf_logWrongLength(std::string_view code, const std::string& pathText) {
-    gf_writeLogWarning(fmt::format("wrong regcode length \"{}\" in {}", code, pathText));
+    gf_writeLogWarning(fmt::format("wrong regcode length \"{}\" in {}", gf_logFileText(code), pathText));
 }
 
 // One line of a text file; false when the line counts as failed.
@@ -45,7 +46,7 @@ bool lf_readRegcodeLine(const std::string& line, const std::string& pathText,
         return true;
     }
     if (fields.size() != 2 && fields.size() != 3) {
-        gf_writeLogWarning(fmt::format("{}: wrong format \"{}\"", pathText, line));
+        gf_writeLogWarning(fmt::format("{}: wrong format \"{}\"", pathText, gf_logFileText(line)));
         return false;
     }
     std::list<std::string> pieces = gf_splitCommaToList(fields[1]);
@@ -163,8 +164,9 @@ void lf_readRegcodeDocument(const pugi::xml_document& doc, const std::string& pa
                 entry.regs.push_back(gf_decryptRegcode(stored));
             } catch (const std::logic_error& e) {
                 // A code the scramble cannot take costs only itself, never the start-up.
-                gf_writeLogWarning(fmt::format("regcode \"{}\" of \"{}\" in {} skipped: {}", stored,
-                                               entry.title, pathText, e.what()));
+                gf_writeLogWarning(fmt::format("regcode \"{}\" of \"{}\" in {} skipped: {}",
+                                               gf_logFileText(stored), gf_logFileText(entry.title), pathText,
+                                               e.what()));
                 skipped = true;
             }
         }

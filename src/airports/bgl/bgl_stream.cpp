@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/system/files.h"
+
 namespace orv {
 
 namespace {
@@ -26,27 +28,29 @@ BglStream::BglStream(std::string_view bytes) : m_bytes(lf_wholeWords(bytes.size(
 }
 
 std::optional<BglStream> BglStream::readFile(const std::filesystem::path& path) {
-    // Unbuffered: the file is read in one call into the image, without a copy through a stream buffer.
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    // Only a regular file, opened so that a pipe in its place cannot block the task; read straight into the
+    // image.
+    std::error_code ec;
+    platform::ReadFile file = platform::ReadFile::open(path, ec);
+    if (!file.isOpen()) {
         return std::nullopt;
     }
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    std::optional<BglStream> stream;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long end = std::ftell(file);
-        if (end >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-            const auto fileSize = static_cast<std::size_t>(end);
-            stream.emplace();
-            stream->m_bytes.assign(lf_wholeWords(fileSize), 0);
-            // A file that shrank since its size was taken is read as far as it goes.
-            const std::size_t got = std::fread(stream->m_bytes.data(), 1, fileSize, file);
-            if (got < fileSize) {
-                stream->m_bytes.resize(lf_wholeWords(got));
-            }
+    const auto fileSize = static_cast<std::size_t>(file.size());
+    std::optional<BglStream> stream(std::in_place);
+    stream->m_bytes.assign(lf_wholeWords(fileSize), 0);
+    // A file that shrank since its size was taken is read as far as it goes.
+    std::size_t got = 0;
+    while (got < fileSize) {
+        const std::int64_t n =
+            file.read(reinterpret_cast<char*>(stream->m_bytes.data()) + got, fileSize - got, ec);
+        if (n <= 0) {
+            break;
         }
+        got += static_cast<std::size_t>(n);
     }
-    std::fclose(file);
+    if (got < fileSize) {
+        stream->m_bytes.resize(lf_wholeWords(got));
+    }
     return stream;
 }
 
