@@ -282,6 +282,16 @@ fs::path gf_findExistingEntry(const fs::path& path) {
     return found;
 }
 
+FoundEntry gf_lookUpEntry(const fs::path& path) {
+    FoundEntry entry;
+    entry.found = gf_findEntry(path, entry.error, &entry.type);
+    return entry;
+}
+
+std::string gf_uncheckedEntryLine(std::string_view shown, const std::error_code& error) {
+    return std::string(shown) + " cannot be checked (" + error.message() + "), skipped!";
+}
+
 namespace {
 
 // The type of what the look-up finds, from the status it took on the way.

@@ -61,6 +61,18 @@ void gf_setDriveMapPathForTests(std::optional<std::filesystem::path> path);
 // The same, empty when nothing is there; a look-up that failed for another reason throws
 // std::filesystem::filesystem_error.
 [[nodiscard]] std::filesystem::path gf_findExistingEntry(const std::filesystem::path& path);
+// What gf_findEntry finds at a path, for the readers that pass over what they cannot use: `found` is empty
+// when nothing is there, and `error` is set when the look-up failed for another reason (a link loop, a
+// folder that may not be read, a name too long); `type` is what was found, links followed.
+struct FoundEntry {
+    std::filesystem::path found;
+    std::filesystem::file_type type = std::filesystem::file_type::not_found;
+    std::error_code error;
+};
+[[nodiscard]] FoundEntry gf_lookUpEntry(const std::filesystem::path& path);
+// The line for an entry whose look-up failed: "<shown> cannot be checked (<reason>), skipped!".
+[[nodiscard]] std::string gf_uncheckedEntryLine(std::string_view shown, const std::error_code& error);
+
 // Whether gf_findEntry finds a folder / a regular file; any failure but "nothing there" throws
 // std::filesystem::filesystem_error.
 [[nodiscard]] bool gf_isWindowsFolder(const std::filesystem::path& path);

@@ -9,6 +9,7 @@
 
 #include "core/installation.h"
 #include "core/log.h"
+#include "core/log_safe_text.h"
 #include "core/settings.h"
 #include "core/sim_config_lines.h"
 #include "core/text.h"
@@ -78,9 +79,18 @@ bool lf_readConfigLines(const fs::path& found, const fs::path& shown, std::vecto
     return true;
 }
 
+// The file at the path as Windows finds it; empty when it is missing or, logged, cannot be checked.
+fs::path lf_foundConfigFile(const fs::path& path) {
+    const FoundEntry entry = gf_lookUpEntry(path);
+    if (entry.error) {
+        gf_writeLogString(gf_uncheckedEntryLine(path.string(), entry.error));
+    }
+    return entry.found;
+}
+
 void lf_exploreAddOnXml(const std::string& packageFolder, std::vector<std::string>& folders) {
     const fs::path path = gf_localPath(gf_joinWindowsPath(packageFolder, "add-on.xml"));
-    const fs::path found = gf_findExistingEntry(path);
+    const fs::path found = lf_foundConfigFile(path);
     if (found.empty()) {
         return;
     }
@@ -112,7 +122,7 @@ void lf_addPackagePath(std::string_view line, std::vector<std::string>& packages
         return;
     }
     if (const std::optional<std::string_view> value = lf_afterEquals(line)) {
-        gf_writeLogString(fmt::format("path found:{}", *value));
+        gf_writeLogString(fmt::format("path found:{}", gf_logFileText(*value)));
         packages.push_back(gf_trim(*value));
     }
 }
@@ -134,7 +144,7 @@ void lf_addOnXmlLine(bool& pending, std::string_view line, std::vector<std::stri
         pending = false;
         const std::string path = gf_pathFromXmlLine(line);
         if (!path.empty() && !gf_containsAnyOf(path, {"Lights Reborn", "Aerosoft Geneva Professional"})) {
-            gf_writeLogString(fmt::format("      Simobjects found:{}", path));
+            gf_writeLogString(fmt::format("      Simobjects found:{}", gf_logFileText(path)));
             folders.push_back(path);
         }
     } else if (gf_containsAnyOf(line, {"SimObjects", "SIMOBJECTS", "Simobjects", "simobjects"})) {
@@ -186,13 +196,17 @@ void lf_simObjectsFolders(const std::vector<std::string>& lines, std::vector<std
 
 void lf_readAddOnsCfg(std::vector<std::string>& folders) {
     const fs::path path = lf_addOnsCfgPath();
-    const fs::path found = gf_findExistingEntry(path);
+    const FoundEntry entry = gf_lookUpEntry(path);
+    const fs::path& found = entry.found;
     const fs::path& shown = found.empty() ? path : found;
     gf_writeLogString(fmt::format("\nReading {} for AI add-on packages...", shown.string()));
     const std::size_t before = folders.size();
     std::vector<std::string> lines;
-    // A missing add-ons.cfg only costs its packages: simobjects.cfg may still name folders.
-    if (lf_readConfigLines(found, shown, lines)) {
+    // A missing add-ons.cfg, or one that cannot be checked, only costs its packages: simobjects.cfg may
+    // still name folders.
+    if (entry.error) {
+        gf_writeLogString(gf_uncheckedEntryLine(path.string(), entry.error));
+    } else if (lf_readConfigLines(found, shown, lines)) {
         for (const std::string& package : lf_packageFolders(lines)) {
             lf_exploreAddOnXml(package, folders);
         }
@@ -203,7 +217,7 @@ void lf_readAddOnsCfg(std::vector<std::string>& folders) {
 
 void lf_readSimObjectsCfg(std::vector<std::string>& folders) {
     const fs::path path = lf_simObjectsCfgPath();
-    const fs::path found = gf_findExistingEntry(path);
+    const fs::path found = lf_foundConfigFile(path);
     if (found.empty()) {
         return;
     }

@@ -12,11 +12,12 @@ namespace orv {
 
 // Appends the SimObjects folders of the active packages of
 // <application-data folder>/Lockheed Martin/Prepar3D v<5|6>/add-ons.cfg. A missing file is logged as not
-// found and gives none. Throws UserErrorException 77 when the simulator's version is unknown, and the file
-// system's error when a look-up fails for another reason than a missing file.
+// found and gives none; so, with its reason, does a file (or a package's add-on.xml) that cannot be checked.
+// Throws UserErrorException 77 when the simulator's version is unknown.
 void lf_readAddOnsCfg(std::vector<std::string>& folders);
 // Appends the folders of the active entries of C:\ProgramData\Lockheed Martin\Prepar3D v<5|6>\simobjects.cfg;
-// a missing file is passed over without a log line. Throws as lf_readAddOnsCfg does.
+// a missing file is passed over without a log line, one that cannot be checked with one. Throws as
+// lf_readAddOnsCfg does.
 void lf_readSimObjectsCfg(std::vector<std::string>& folders);
 
 // The rules on the lines of a file already read (each logs as the readers do).

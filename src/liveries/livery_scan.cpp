@@ -64,15 +64,21 @@ void lf_processLiveryFolder(FolderTally& tally, const std::string& folder) {
     if (folder.empty()) {
         return;
     }
-    const fs::path found = gf_findExistingEntry(gf_localPath(folder));
-    if (found.empty()) {
+    // A folder that cannot be checked (a link loop, no right to look) costs only itself, like a missing one.
+    const FoundEntry entry = gf_lookUpEntry(gf_localPath(folder));
+    if (entry.error) {
+        gf_writeLogString(gf_uncheckedEntryLine(folder, entry.error));
+        return;
+    }
+    if (entry.found.empty()) {
         gf_writeLogString(folder + " does not exist, skipped!");
         return;
     }
-    if (!fs::is_directory(found)) {
+    if (entry.type != fs::file_type::directory) {
         gf_writeLogString(folder + " is not a folder name, skipped!");
         return;
     }
+    const fs::path& found = entry.found;
     if (tally.folderIndex < kMaxFolderIndex) {
         ++tally.folderIndex;
     }

@@ -89,8 +89,10 @@ TEST_F(RescanTest, FoldersThatAreNoDirectoriesAreSkippedWithoutAnIndex) {
     g_recordsOfFolder = {{"dir", 12}};
     put(m_dir.path() / "a file", "x");
     put(m_dir.path() / "dir" / "x" / "aircraft.cfg", "");
+    fs::create_symlink("loop", m_dir.path() / "loop");  // a link to itself: it cannot be checked
     const std::vector<std::string> folders = {(m_dir.path() / "a file").string(), "",
                                               (m_dir.path() / "gone").string(),
+                                              (m_dir.path() / "loop").string(),
                                               (m_dir.path() / "DIR").string()};
     FolderTally tally;
     for (const std::string& folder : folders) {
@@ -100,7 +102,8 @@ TEST_F(RescanTest, FoldersThatAreNoDirectoriesAreSkippedWithoutAnIndex) {
     EXPECT_EQ(tally.total, 12);
     EXPECT_TRUE(logHas(folders[0] + " is not a folder name, skipped!"));
     EXPECT_TRUE(logHas(folders[2] + " does not exist, skipped!"));
-    EXPECT_TRUE(logHas("12 liveries found in " + folders[3]));
+    EXPECT_TRUE(logHas(folders[3] + " cannot be checked (Too many levels of symbolic links), skipped!"));
+    EXPECT_TRUE(logHas("12 liveries found in " + folders[4]));
     for (const LiveryData& d : g_scannedLiveries) {
         EXPECT_EQ(d.folderIndex, 1);
     }
