@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
-#include <iterator>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -238,21 +238,38 @@ bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand) {
 }
 
 bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand, RegistrationRecords& records) {
-    if (stand.id != parkpos.attribute("id").as_string()) {
+    // One walk over the attributes instead of a search for each name; the first of a name counts, as in a
+    // search.
+    pugi::xml_attribute id;
+    pugi::xml_attribute radiusChange;
+    pugi::xml_attribute radius;
+    pugi::xml_attribute cargoChange;
+    pugi::xml_attribute cargo;
+    for (pugi::xml_attribute attribute = parkpos.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        const std::string_view name = attribute.name();
+        pugi::xml_attribute* slot = name == "id"              ? &id
+                                    : name == "radius_change" ? &radiusChange
+                                    : name == "radius"        ? &radius
+                                    : name == "cargo_change"  ? &cargoChange
+                                    : name == "cargo"         ? &cargo
+                                                              : nullptr;
+        if (slot != nullptr && !*slot) {
+            *slot = attribute;
+        }
+    }
+    if (stand.id != id.as_string()) {
         return false;
     }
-    if (parkpos.attribute("radius_change").as_bool(false)) {
-        stand.radius = parkpos.attribute("radius").as_double(0.0) / kMetresPerNm;
+    if (radiusChange.as_bool(false)) {
+        stand.radius = radius.as_double(0.0) / kMetresPerNm;
         stand.radiusChange = true;
     }
-    if (parkpos.attribute("cargo_change").as_bool(false)) {
-        stand.cargo = parkpos.attribute("cargo").as_bool(false);
+    if (cargoChange.as_bool(false)) {
+        stand.cargo = cargo.as_bool(false);
         stand.cargoChange = true;
     }
     std::int32_t ordinal = stand.options.empty() ? 1 : stand.options.back().ordinal + 1;
-    const auto children = parkpos.children("opt");
-    stand.options.reserve(stand.options.size() +
-                          static_cast<std::size_t>(std::distance(children.begin(), children.end())));
     // Only options of the same day and kind can be equal: each option read is compared with the options of
     // its group, a chain through `next` for each weekday and kind (one more for any other day or kind).
     constexpr std::size_t kEnd = std::numeric_limits<std::size_t>::max();
@@ -263,16 +280,21 @@ bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand, Registrat
     };
     std::array<std::size_t, 15> head{};
     head.fill(kEnd);
-    std::vector<std::size_t> next(stand.options.capacity(), kEnd);
+    std::vector<std::size_t> next(stand.options.size(), kEnd);
     const auto link = [&](std::size_t i) {
         const std::size_t group = groupOf(stand.options[i]);
+        next.resize(std::max(next.size(), i + 1), kEnd);
         next[i] = head[group];
         head[group] = i;
     };
     for (std::size_t i = 0; i < stand.options.size(); ++i) {
         link(i);
     }
-    for (const pugi::xml_node opt : children) {
+    // The children are walked once, without counting them first: the option list grows as it must.
+    for (pugi::xml_node opt = parkpos.first_child(); opt; opt = opt.next_sibling()) {
+        if (std::string_view(opt.name()) != "opt") {
+            continue;
+        }
         // Read in place; taken back when the stand has it already.
         StandOption& option = stand.options.emplace_back();
         lf_readOption(opt, ordinal, 1, false, records, option);
