@@ -315,39 +315,44 @@ bool gf_isWindowsFile(const fs::path& path) {
     return lf_windowsType(path) == fs::file_type::regular;
 }
 
-bool gf_listFolderInWindowsOrder(const fs::path& folder, std::vector<fs::directory_entry>& entries,
+bool gf_listFolderInWindowsOrder(const fs::path& folder, std::vector<ListedEntry>& entries,
                                  std::error_code& ec) {
     entries.clear();
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        entries.push_back(*it);
+        // The name and the type the listing gives: a short name costs no allocation, a type no look-up.
+        const std::string& text = it->path().native();
+        std::error_code typeError;
+        fs::file_type type = fs::file_type::unknown;
+        if (it->is_symlink(typeError)) {
+            type = fs::file_type::symlink;
+        } else if (it->is_directory(typeError)) {
+            type = fs::file_type::directory;
+        } else if (it->is_regular_file(typeError)) {
+            type = fs::file_type::regular;
+        } else if (typeError) {
+            type = fs::file_type::none;
+        }
+        entries.push_back({text.substr(text.rfind('/') + 1), type});
     }
     if (ec) {
         entries.clear();
         return false;
     }
-    // Compared in place: the names of a listing share its folder, so the last separator starts each name.
-    const auto nameOf = [](const fs::directory_entry& entry) {
-        const std::string& text = entry.path().native();
-        return std::string_view(text).substr(text.rfind('/') + 1);
-    };
-    std::sort(entries.begin(), entries.end(),
-              [&nameOf](const fs::directory_entry& a, const fs::directory_entry& b) {
-                  const std::string_view x = nameOf(a);
-                  const std::string_view y = nameOf(b);
-                  const std::size_t common = std::min(x.size(), y.size());
-                  for (std::size_t i = 0; i < common; ++i) {
-                      const char cx = lf_upperAscii(x[i]);
-                      const char cy = lf_upperAscii(y[i]);
-                      if (cx != cy) {
-                          return static_cast<unsigned char>(cx) < static_cast<unsigned char>(cy);
-                      }
-                  }
-                  if (x.size() != y.size()) {
-                      return x.size() < y.size();
-                  }
-                  return x < y;
-              });
+    std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+        const std::size_t common = std::min(a.name.size(), b.name.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            const char ca = lf_upperAscii(a.name[i]);
+            const char cb = lf_upperAscii(b.name[i]);
+            if (ca != cb) {
+                return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
+            }
+        }
+        if (a.name.size() != b.name.size()) {
+            return a.name.size() < b.name.size();
+        }
+        return a.name < b.name;
+    });
     return true;
 }
 

@@ -78,11 +78,18 @@ struct FoundEntry {
 [[nodiscard]] bool gf_isWindowsFolder(const std::filesystem::path& path);
 [[nodiscard]] bool gf_isWindowsFile(const std::filesystem::path& path);
 
+// One entry of a folder listing: its name, and its type as the listing tells it, links not followed
+// (symlink for a link; unknown for anything but a link, a folder or a regular file; none when the listing
+// did not tell and the look-up failed).
+struct ListedEntry {
+    std::string name;
+    std::filesystem::file_type type = std::filesystem::file_type::none;
+};
 // The entries directly in a folder in the order Windows lists them: by name with the case of ASCII letters
 // ignored, names equal so in byte order. False, with `ec` set and what was listed so far dropped, when the
 // folder cannot be listed.
-bool gf_listFolderInWindowsOrder(const std::filesystem::path& folder,
-                                 std::vector<std::filesystem::directory_entry>& entries, std::error_code& ec);
+bool gf_listFolderInWindowsOrder(const std::filesystem::path& folder, std::vector<ListedEntry>& entries,
+                                 std::error_code& ec);
 
 // The length Windows gives a path text: its UTF-16 code units (a byte that is no part of UTF-8 counts 1).
 [[nodiscard]] std::size_t gf_windowsPathLength(std::string_view utf8);

@@ -43,22 +43,18 @@ char lf_upperAscii(char c) {
 
 // The type of what an entry names, links followed. For anything but a link the listing has told it already,
 // so only links cost a status query. `ec` is set, with the type none, when that query fails.
-fs::file_type lf_entryType(const fs::directory_entry& entry, std::error_code& ec) {
+fs::file_type lf_entryType(const ListedEntry& listed, const fs::path& path, std::error_code& ec) {
     ec.clear();
-    const bool link = entry.is_symlink(ec);
-    if (ec) {
-        return fs::file_type::none;
+    switch (listed.type) {
+        case fs::file_type::directory:
+        case fs::file_type::regular:
+            return listed.type;
+        case fs::file_type::symlink:
+        case fs::file_type::none:
+            return fs::status(path, ec).type();
+        default:
+            return fs::file_type::unknown;
     }
-    if (!link) {
-        if (entry.is_directory(ec)) {
-            return fs::file_type::directory;
-        }
-        if (entry.is_regular_file(ec)) {
-            return fs::file_type::regular;
-        }
-        return ec ? fs::file_type::none : fs::file_type::unknown;
-    }
-    return fs::status(entry.path(), ec).type();
 }
 
 bool lf_isAccessDenied(const std::error_code& ec) {
@@ -100,33 +96,32 @@ void lf_startTask(WorkerPool& workers, PendingTasks& pending, std::int32_t folde
     g_runningWorkers.fetch_add(1);
 }
 
-// One folder of the walk: its entries in listing order, its path as Windows names it (for the tests on the
-// path text, which must not depend on where a drive is mapped on this machine) and its canonical path.
+// One folder of the walk: its path, its entries in listing order, its path as Windows names it (for the tests
+// on the path text, which must not depend on where a drive is mapped on this machine) and its canonical path.
 struct Level {
-    std::vector<fs::directory_entry> entries;
+    fs::path folder;
+    std::vector<ListedEntry> entries;
     std::size_t next = 0;
     std::string windowsText;
-    std::string canonical;
+    std::string_view canonical;  // held by the walk's set of walked folders
 };
 
 // The canonical path of a folder entry below a folder whose canonical path is known: only a link needs the
 // file system's answer. Empty with `ec` set when that fails.
-std::string lf_canonicalFolder(const fs::directory_entry& entry, const std::string& parentCanonical,
-                               std::error_code& ec) {
+std::string lf_canonicalFolder(const ListedEntry& listed, const fs::path& path,
+                               std::string_view parentCanonical, std::error_code& ec) {
     ec.clear();
-    if (!entry.is_symlink(ec)) {
-        if (ec) {
-            return {};
-        }
-        const std::string& text = entry.path().native();
-        std::string canonical = parentCanonical;
+    if (listed.type == fs::file_type::directory) {
+        std::string canonical;
+        canonical.reserve(parentCanonical.size() + 1 + listed.name.size());
+        canonical.append(parentCanonical);
         if (canonical.empty() || canonical.back() != '/') {
             canonical += '/';
         }
-        canonical.append(text, text.rfind('/') + 1);
+        canonical.append(listed.name);
         return canonical;
     }
-    return fs::canonical(entry.path(), ec).native();
+    return fs::canonical(path, ec).native();
 }
 
 }  // namespace
@@ -214,24 +209,34 @@ void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder, const
             }
             return;
         }
+        stack.back().folder = folder;
         stack.back().windowsText = windowsText;
-        stack.back().canonical = fs::canonical(folder, ec).native();
+        std::string rootCanonical = fs::canonical(folder, ec).native();
         if (ec) {
-            stack.back().canonical = fs::absolute(folder).lexically_normal().native();
+            rootCanonical = fs::absolute(folder).lexically_normal().native();
         }
         // Each folder is walked once, by its canonical path: links back into the tree (or to themselves)
-        // cannot make the walk go round, and links to folders outside it are still followed.
-        std::unordered_set<std::string> walkedFolders{stack.back().canonical};
+        // cannot make the walk go round, and links to folders outside it are still followed. The set holds
+        // the paths that the levels of the walk refer to.
+        std::unordered_set<std::string> walkedFolders;
+        stack.back().canonical = *walkedFolders.insert(std::move(rootCanonical)).first;
         while (!stack.empty() && !g_exiting.load() && !g_finalExit.load()) {
             Level& level = stack.back();
             if (level.next == level.entries.size()) {
                 stack.pop_back();
                 continue;
             }
-            const fs::directory_entry listed = std::move(level.entries[level.next++]);
-            const fs::path& entry = listed.path();
+            const ListedEntry& listed = level.entries[level.next++];
+            // Only a folder or a configuration file needs its path.
+            const bool configName = lf_isAircraftConfigName(listed.name);
+            if (listed.type != fs::file_type::directory && listed.type != fs::file_type::symlink &&
+                listed.type != fs::file_type::none &&
+                !(listed.type == fs::file_type::regular && configName)) {
+                continue;
+            }
+            const fs::path entry = level.folder / listed.name;
             try {
-                const fs::file_type type = lf_entryType(listed, ec);
+                const fs::file_type type = lf_entryType(listed, entry, ec);
                 if (type == fs::file_type::none) {
                     if (ec == std::errc::too_many_symbolic_link_levels) {
                         continue;  // a link that leads to itself
@@ -239,19 +244,20 @@ void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder, const
                     throw fs::filesystem_error("status", entry, ec);
                 }
                 if (type == fs::file_type::directory) {
-                    std::string text = gf_joinWindowsPath(level.windowsText, entry.filename().string());
+                    std::string text = gf_joinWindowsPath(level.windowsText, listed.name);
                     if (text.find("airport") != std::string::npos ||
                         gf_windowsPathLength(text) >= kMaxWalkPathLength) {
                         continue;
                     }
-                    std::string canonical = lf_canonicalFolder(listed, level.canonical, ec);
+                    std::string canonical = lf_canonicalFolder(listed, entry, level.canonical, ec);
                     if (ec) {
                         throw fs::filesystem_error("canonical", entry, ec);
                     }
-                    if (!walkedFolders.insert(canonical).second) {
+                    const auto [walked, added] = walkedFolders.insert(std::move(canonical));
+                    if (!added) {
                         continue;
                     }
-                    Level inner{{}, 0, std::move(text), std::move(canonical)};
+                    Level inner{entry, {}, 0, std::move(text), *walked};
                     if (gf_listFolderInWindowsOrder(entry, inner.entries, ec)) {
                         stack.push_back(std::move(inner));
                     } else if (!lf_isAccessDenied(ec)) {
@@ -260,7 +266,7 @@ void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder, const
                     }
                     continue;
                 }
-                if (type != fs::file_type::regular || !lf_isAircraftConfigName(entry.filename().native())) {
+                if (type != fs::file_type::regular || !configName) {
                     continue;
                 }
                 lf_startTask(workers, pending, folderIndex, entry);

@@ -113,14 +113,15 @@ bool gf_readRegcodeTxtFolder(const fs::path& folder, std::vector<RegcodeEntry>& 
     try {
         bool ok = true;
         // In the order Windows lists them, so that the same file wins a code on every machine.
-        std::vector<fs::directory_entry> listing;
+        std::vector<ListedEntry> listing;
         std::error_code ec;
         if (!gf_listFolderInWindowsOrder(folder, listing, ec)) {
             throw fs::filesystem_error("directory_iterator::directory_iterator", folder, ec);
         }
-        for (const fs::directory_entry& entry : listing) {
-            if (entry.is_regular_file() && gf_equalsUpperCase(".TXT", entry.path().extension().string())) {
-                ok = lf_readRegcodeTextFile(entry.path(), entries) && ok;
+        for (const ListedEntry& listed : listing) {
+            const fs::path path = folder / listed.name;
+            if (fs::is_regular_file(path) && gf_equalsUpperCase(".TXT", path.extension().string())) {
+                ok = lf_readRegcodeTextFile(path, entries) && ok;
             }
         }
         gf_writeLogString(fmt::format("{} liverie{} read", entries.size(), lf_plural(entries.size())));
