@@ -99,7 +99,15 @@ void gf_scanAirports() {
     }
     gf_removeFolderFiles(g_myOrbxFolder);
     gf_removeFolderFiles(g_myThirdpartyFolder);
+    // The scan's files reach the disk together, before SCAN_AIRPORTS is saved off: a power cut before that
+    // leaves the switch on, and the next start scans again.
+    DeferredFlush flushAtEnd(
+        {g_myOrbxFolder, g_myThirdpartyFolder, g_tbloFolder, g_airportsScanLogPath.parent_path()});
     const bool found = lf_scanAirportFolders(folders);
+    if (!flushAtEnd.flush()) {
+        g_scanWriteFailures.fetch_add(1);
+        gf_writeLogWarning("the airports scan's files could not be flushed to the disk");
+    }
     if (const std::int32_t failures = g_scanWriteFailures.load(); failures > 0) {
         // What could not be written is missing until a scan writes it: SCAN_AIRPORTS stays on for the next
         // start.

@@ -1,6 +1,7 @@
 #include "airports/scan_workers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <exception>
 #include <future>
@@ -31,6 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 
 using Tasks = std::deque<std::future<void>>;
+
+// The ends of tasks a walk may keep untaken, per worker.
+constexpr std::size_t kPendingPerWorker = 64;
 
 struct Walk {
     const std::string folderText;
@@ -127,7 +131,13 @@ bool lf_walkEntry(WorkerPool& workers, Walk& walk, fs::recursive_directory_itera
         return true;
     }
     lf_startTask(workers, walk, entry.path());
-    if (walk.tasks.size() > walk.limit) {
+    // The ends of the oldest tasks are taken as soon as they are there. Most tasks end at the quick test;
+    // waiting for the oldest while others could start would leave workers idle behind one long airport
+    // file, so the walk waits only when far more ends are due than there are workers (the workers themselves
+    // bound the tasks under way).
+    while (!walk.tasks.empty() &&
+           (walk.tasks.size() > kPendingPerWorker * walk.limit ||
+            walk.tasks.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
         try {
             walk.tasks.front().get();
         } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <mutex>
@@ -18,6 +19,20 @@ namespace {
 
 std::mutex g_fullDiskMutex;  // guards g_fullDisk; taken alone
 std::function<bool(const std::filesystem::path&)> g_fullDisk;
+
+std::mutex g_deferredMutex;  // guards g_deferredFolders; taken alone
+std::vector<std::filesystem::path> g_deferredFolders;
+
+bool lf_flushDeferred(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.parent_path();
+    const std::lock_guard lock(g_deferredMutex);
+    for (const std::filesystem::path& deferred : g_deferredFolders) {
+        if (deferred == folder) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool lf_onFullDisk(const std::filesystem::path& target) {
     const std::lock_guard lock(g_fullDiskMutex);
@@ -82,10 +97,12 @@ bool AtomicFile::commit() {
     if (m_file == nullptr) {
         return false;
     }
-    // On the disk before the rename: otherwise a power cut can leave the target renamed but empty.
+    // On the disk before the rename: otherwise a power cut can leave the target renamed but empty. Into a
+    // folder of a DeferredFlush that comes later, for all its files at once.
     const bool flushed = std::fflush(m_file) == 0 && std::ferror(m_file) == 0;
+    const bool deferred = lf_flushDeferred(m_target);
     const int fd = ::fileno(m_file);
-    const bool synced = flushed && (fd < 0 || platform::syncFile(fd));
+    const bool synced = flushed && (deferred || fd < 0 || platform::syncFile(fd));
     const bool closed = std::fclose(std::exchange(m_file, nullptr)) == 0;
     if (!flushed || !synced || !closed) {
         ::unlink(m_temporary.c_str());
@@ -99,7 +116,9 @@ bool AtomicFile::commit() {
     }
     // The rename itself reaches the disk with the folder. The file is complete either way, so a folder that
     // cannot be flushed does not undo it.
-    static_cast<void>(platform::syncFolder(m_target.parent_path()));
+    if (!deferred) {
+        static_cast<void>(platform::syncFolder(m_target.parent_path()));
+    }
     return true;
 }
 
@@ -108,6 +127,36 @@ void AtomicFile::discard() {
         std::fclose(std::exchange(m_file, nullptr));
         ::unlink(m_temporary.c_str());
     }
+}
+
+DeferredFlush::DeferredFlush(std::vector<std::filesystem::path> folders) : m_folders(std::move(folders)) {
+    const std::lock_guard lock(g_deferredMutex);
+    g_deferredFolders.insert(g_deferredFolders.end(), m_folders.begin(), m_folders.end());
+}
+
+DeferredFlush::~DeferredFlush() {
+    static_cast<void>(flush());
+}
+
+bool DeferredFlush::flush() {
+    if (!m_active) {
+        return true;
+    }
+    m_active = false;
+    {
+        const std::lock_guard lock(g_deferredMutex);
+        for (const std::filesystem::path& folder : m_folders) {
+            const auto it = std::find(g_deferredFolders.begin(), g_deferredFolders.end(), folder);
+            if (it != g_deferredFolders.end()) {
+                g_deferredFolders.erase(it);
+            }
+        }
+    }
+    bool flushed = true;
+    for (const std::filesystem::path& folder : m_folders) {
+        flushed = platform::syncFileSystem(folder) && flushed;
+    }
+    return flushed;
 }
 
 bool gf_copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -35,6 +36,26 @@ class AtomicFile {
     std::filesystem::path m_target;
     std::filesystem::path m_temporary;
     std::FILE* m_file = nullptr;
+};
+
+// While it lives, the files written through an AtomicFile directly into these folders are not flushed to the
+// disk one by one: flush() (or its end) flushes the file system that holds them at once, so that a scan that
+// writes thousands of files pays for one flush instead of thousands. Whatever is saved with the outcome of
+// those files (such as the switch that a scan is done) is saved after flush() has said yes.
+class DeferredFlush {
+  public:
+    explicit DeferredFlush(std::vector<std::filesystem::path> folders);
+    ~DeferredFlush();
+    DeferredFlush(const DeferredFlush&) = delete;
+    DeferredFlush& operator=(const DeferredFlush&) = delete;
+
+    // Flushes the file systems of the folders; false when that fails. Later writes into them are flushed
+    // one by one again.
+    bool flush();
+
+  private:
+    std::vector<std::filesystem::path> m_folders;
+    bool m_active = true;
 };
 
 // Copies the file through an AtomicFile: the target is replaced only by a whole copy. False when the source

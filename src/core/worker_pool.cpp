@@ -39,8 +39,9 @@ void WorkerPool::run(std::function<void()> task) {
     }
     {
         std::unique_lock lock(m_mutex);
-        // A worker is free when more are idle than there are tasks waiting for one.
-        m_workerFree.wait(lock, [this] { return m_idle > m_tasks.size(); });
+        // Room for as many waiting tasks as there are workers: a worker that ends its task takes the next one
+        // without going to sleep and being woken for it.
+        m_workerFree.wait(lock, [this] { return m_tasks.size() < m_threads.size(); });
         m_tasks.push_back(std::move(task));
     }
     m_taskWaiting.notify_one();
@@ -49,18 +50,14 @@ void WorkerPool::run(std::function<void()> task) {
 void WorkerPool::work() {
     std::unique_lock lock(m_mutex);
     while (true) {
-        ++m_idle;
-        lock.unlock();
-        m_workerFree.notify_one();
-        lock.lock();
         m_taskWaiting.wait(lock, [this] { return !m_tasks.empty() || m_stopping; });
-        --m_idle;
         if (m_tasks.empty()) {
             return;  // stopping, and nothing is left to do
         }
         std::function<void()> task = std::move(m_tasks.front());
         m_tasks.pop_front();
         lock.unlock();
+        m_workerFree.notify_one();
         try {
             task();
         } catch (...) {  // NOLINT(bugprone-empty-catch): a task reports its own failures

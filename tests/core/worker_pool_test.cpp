@@ -1,5 +1,5 @@
-// The scans' workers: never more tasks at once than workers, the caller held while all are busy, and every
-// task handed over ended when the pool goes.
+// The scans' workers: never more tasks at once than workers, and every task handed over ended when the pool
+// goes.
 #include "core/worker_pool.h"
 
 #include <atomic>
@@ -32,7 +32,6 @@ TEST(WorkerPool, RunsNoMoreTasksAtOnceThanItHasWorkersAndEndsThemAll) {
                 --busy;
                 ++done;
             });
-            // A task is handed only to a free worker: the caller waits while all three are busy.
             EXPECT_LE(busy.load(), 3);
         }
     }

@@ -88,4 +88,14 @@ bool syncFolder(const std::filesystem::path& folder) {
     return synced;
 }
 
+bool syncFileSystem(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT;
+    }
+    const bool synced = ::syncfs(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 }  // namespace orv::platform

@@ -37,5 +37,8 @@ class ReadFile {
 bool syncFile(int fd);
 // Writes the folder's entries (a rename into it) to the disk; false when that fails.
 bool syncFolder(const std::filesystem::path& folder);
+// Writes everything the system holds of the file system that holds the folder to the disk; false when that
+// fails (a folder that does not exist has nothing to write: true).
+bool syncFileSystem(const std::filesystem::path& folder);
 
 }  // namespace orv::platform
