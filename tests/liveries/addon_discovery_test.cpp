@@ -192,7 +192,8 @@ TEST_F(AddOnTest, AFileThatCannotBeCheckedIsLoggedAndPassedOver) {
     std::vector<std::string> folders;
     EXPECT_NO_THROW(lf_readAddOnsCfg(folders));
     EXPECT_THAT(folders, IsEmpty());
-    EXPECT_TRUE(logHas(addOnsCfg().string() + " cannot be checked (Too many levels of symbolic links), skipped!"));
+    EXPECT_TRUE(
+        logHas(addOnsCfg().string() + " cannot be checked (Too many levels of symbolic links), skipped!"));
     EXPECT_TRUE(logHas("0 AI add-on packages found"));
 }
 

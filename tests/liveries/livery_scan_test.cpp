@@ -90,10 +90,9 @@ TEST_F(RescanTest, FoldersThatAreNoDirectoriesAreSkippedWithoutAnIndex) {
     put(m_dir.path() / "a file", "x");
     put(m_dir.path() / "dir" / "x" / "aircraft.cfg", "");
     fs::create_symlink("loop", m_dir.path() / "loop");  // a link to itself: it cannot be checked
-    const std::vector<std::string> folders = {(m_dir.path() / "a file").string(), "",
-                                              (m_dir.path() / "gone").string(),
-                                              (m_dir.path() / "loop").string(),
-                                              (m_dir.path() / "DIR").string()};
+    const std::vector<std::string> folders = {
+        (m_dir.path() / "a file").string(), "", (m_dir.path() / "gone").string(),
+        (m_dir.path() / "loop").string(), (m_dir.path() / "DIR").string()};
     FolderTally tally;
     for (const std::string& folder : folders) {
         lf_processLiveryFolder(tally, folder);
