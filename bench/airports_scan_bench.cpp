@@ -122,47 +122,6 @@ void BM_ReadWhatTheScanReads(benchmark::State& state) {
     lf_counters(state, tree);
 }
 
-// What the scan writes: one generated file of 122 positions per airport, into the same folder.
-void BM_WriteGeneratedFiles(benchmark::State& state) {
-    lf_tree();
-    std::vector<orv::AirportFile> airports(kAirports);
-    for (int a = 0; a < kAirports; ++a) {
-        orv::AirportFile& file = airports[static_cast<std::size_t>(a)];
-        file.ident = fmt::format("A{:03}", a);
-        file.publisher = "unknown";
-        file.BGLpath = fmt::format("scenery/AP_{:04}.bgl", a * 10);
-        for (int s = 0; s < 122; ++s) {
-            file.stands.emplace_back(fmt::format("g{}", s), std::vector<orv::StandOption>{},
-                                     47.0 + s * 0.0005, 8.0, s * 37 % 360, 20.0, false, false, false);
-        }
-    }
-    const int threads = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        orv::DeferredFlush flush({orv::g_myThirdpartyFolder});
-        std::atomic<std::size_t> next{0};
-        std::vector<std::thread> writers;
-        for (int t = 0; t < threads; ++t) {
-            writers.emplace_back([&] {
-                for (std::size_t i = next++; i < airports.size(); i = next++) {
-                    benchmark::DoNotOptimize(orv::gf_writeApf(
-                        airports[i], orv::g_myThirdpartyFolder / (airports[i].ident + ".xml"),
-                        orv::kApfGenerated));
-                }
-            });
-        }
-        for (std::thread& writer : writers) {
-            writer.join();
-        }
-        benchmark::DoNotOptimize(flush.flush());
-        state.PauseTiming();
-        std::error_code ignored;
-        for (const fs::directory_entry& entry : fs::directory_iterator(orv::g_myThirdpartyFolder)) {
-            fs::remove(entry.path(), ignored);
-        }
-        state.ResumeTiming();
-    }
-}
-
 // The generated file of each airport file, as the scan writes it.
 const std::vector<orv::AirportFile>& lf_generatedFiles() {
     static const std::vector<orv::AirportFile> airports = [] {
@@ -186,6 +145,34 @@ void lf_removeGenerated() {
     std::error_code ignored;
     for (const fs::directory_entry& entry : fs::directory_iterator(orv::g_myThirdpartyFolder)) {
         fs::remove(entry.path(), ignored);
+    }
+}
+
+// What the scan writes: one generated file of 122 positions per airport, into the same folder.
+void BM_WriteGeneratedFiles(benchmark::State& state) {
+    lf_tree();
+    const std::vector<orv::AirportFile>& airports = lf_generatedFiles();
+    const int threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        orv::DeferredFlush flush({orv::g_myThirdpartyFolder});
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> writers;
+        for (int t = 0; t < threads; ++t) {
+            writers.emplace_back([&] {
+                for (std::size_t i = next++; i < airports.size(); i = next++) {
+                    benchmark::DoNotOptimize(orv::gf_writeApf(
+                        airports[i], orv::g_myThirdpartyFolder / (airports[i].ident + ".xml"),
+                        orv::kApfGenerated));
+                }
+            });
+        }
+        for (std::thread& writer : writers) {
+            writer.join();
+        }
+        benchmark::DoNotOptimize(flush.flush());
+        state.PauseTiming();
+        lf_removeGenerated();
+        state.ResumeTiming();
     }
 }
 
@@ -239,15 +226,12 @@ void BM_ScanFolder(benchmark::State& state) {
         state.PauseTiming();
         const std::size_t lines = orv::g_scanLogLines.size();
         orv::g_scanLogLines.clear();
-        std::error_code ignored;
         const auto generated = static_cast<int>(
             std::distance(fs::directory_iterator(orv::g_myThirdpartyFolder), fs::directory_iterator()));
         if (generated != kAirports || lines == 0) {
             state.SkipWithError("the scan did not generate every airport");
         }
-        for (const fs::directory_entry& entry : fs::directory_iterator(orv::g_myThirdpartyFolder)) {
-            fs::remove(entry.path(), ignored);
-        }
+        lf_removeGenerated();
         state.ResumeTiming();
     }
     orv::g_maxWorkers = 1;

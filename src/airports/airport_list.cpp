@@ -102,17 +102,6 @@ void lf_sortAndShrink(std::vector<Airport>& airports) {
     airports.swap(sorted);
 }
 
-// Whether the attribute's name is the literal, its end included, without measuring the name first.
-template <std::size_t N>
-bool lf_isName(const char* name, const char (&literal)[N]) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (name[i] != literal[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 double lf_stod(const std::string& text, std::size_t* index) {
     return std::stod(text, index);
 }
@@ -163,16 +152,18 @@ bool gf_readAirports() {
                 pugi::xml_attribute* slot = nullptr;
                 switch (name[0]) {
                     case 'c':
-                        slot = lf_isName(name, "code") ? &code : nullptr;
+                        slot = std::strcmp(name, "code") == 0 ? &code : nullptr;
                         break;
                     case 'i':
-                        slot = lf_isName(name, "iata") ? &iata : nullptr;
+                        slot = std::strcmp(name, "iata") == 0 ? &iata : nullptr;
                         break;
                     case 'l':
-                        slot = lf_isName(name, "lat") ? &lat : lf_isName(name, "lon") ? &lon : nullptr;
+                        slot = std::strcmp(name, "lat") == 0   ? &lat
+                               : std::strcmp(name, "lon") == 0 ? &lon
+                                                               : nullptr;
                         break;
                     case 'a':
-                        slot = lf_isName(name, "alt") ? &alt : nullptr;
+                        slot = std::strcmp(name, "alt") == 0 ? &alt : nullptr;
                         break;
                     default:
                         break;
