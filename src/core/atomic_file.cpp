@@ -55,8 +55,8 @@ int lf_createExclusive(const std::filesystem::path& path) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::filesystem::path target, std::string suffix)
-    : m_target(std::move(target)), m_temporary(m_target) {
+AtomicFile::AtomicFile(std::filesystem::path target, std::string suffix, FileFlush flush)
+    : m_target(std::move(target)), m_temporary(m_target), m_flush(flush) {
     m_temporary += suffix;
 }
 
@@ -100,7 +100,7 @@ bool AtomicFile::commit() {
     // On the disk before the rename: otherwise a power cut can leave the target renamed but empty. Into a
     // folder of a DeferredFlush that comes later, for all its files at once.
     const bool flushed = std::fflush(m_file) == 0 && std::ferror(m_file) == 0;
-    const bool deferred = lf_flushDeferred(m_target);
+    const bool deferred = m_flush == FileFlush::none || lf_flushDeferred(m_target);
     const int fd = ::fileno(m_file);
     const bool synced = flushed && (deferred || fd < 0 || platform::syncFile(fd));
     const bool closed = std::fclose(std::exchange(m_file, nullptr)) == 0;
@@ -162,7 +162,7 @@ bool DeferredFlush::flush() {
 bool gf_copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::error_code ec;
     platform::ReadFile in = platform::ReadFile::open(from, ec);
-    AtomicFile out(to);
+    AtomicFile out(to, ".tmp", FileFlush::toDisk);
     if (!in.isOpen() || !out.open()) {
         return false;
     }

@@ -12,10 +12,16 @@
 
 namespace orv {
 
+// Whether a commit waits until the file is on the disk: a saved file (settings, learned data, the scans'
+// results) must survive a power cut whole; a file of passing use (a flight plan, a download that is checked
+// and unpacked at once) need not wait.
+enum class FileFlush { toDisk, none };
+
 class AtomicFile {
   public:
     // `suffix` makes the temporary name: "<target><suffix>".
-    explicit AtomicFile(std::filesystem::path target, std::string suffix = ".tmp");
+    explicit AtomicFile(std::filesystem::path target, std::string suffix = ".tmp",
+                        FileFlush flush = FileFlush::none);
     ~AtomicFile();  // a temporary file that was not committed is removed
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -25,9 +31,9 @@ class AtomicFile {
     // The stream to write to; null before a successful open or after commit.
     [[nodiscard]] std::FILE* file() const { return m_file; }
     [[nodiscard]] const std::filesystem::path& temporaryPath() const { return m_temporary; }
-    // Flushes the temporary file to the disk and closes it, checking each step, renames it over the target
-    // and flushes the folder's entries. False, with the temporary file removed and the target untouched,
-    // when any step before the rename fails.
+    // Flushes the temporary file (to the disk with FileFlush::toDisk) and closes it, checking each step,
+    // renames it over the target and, with FileFlush::toDisk, flushes the folder's entries. False, with the
+    // temporary file removed and the target untouched, when any step before the rename fails.
     bool commit();
 
   private:
@@ -36,12 +42,14 @@ class AtomicFile {
     std::filesystem::path m_target;
     std::filesystem::path m_temporary;
     std::FILE* m_file = nullptr;
+    FileFlush m_flush;
 };
 
-// While it lives, the files written through an AtomicFile directly into these folders are not flushed to the
-// disk one by one: flush() (or its end) flushes the file system that holds them at once, so that a scan that
-// writes thousands of files pays for one flush instead of thousands. Whatever is saved with the outcome of
-// those files (such as the switch that a scan is done) is saved after flush() has said yes.
+// While it lives, the files written through an AtomicFile (FileFlush::toDisk) directly into these folders are
+// not flushed to the disk one by one: flush() (or its end) flushes the file system that holds them at once,
+// so that a scan that writes thousands of files pays for one flush instead of thousands. Whatever is saved
+// with the outcome of those files (such as the switch that a scan is done) is saved after flush() has said
+// yes.
 class DeferredFlush {
   public:
     explicit DeferredFlush(std::vector<std::filesystem::path> folders);
@@ -58,8 +66,8 @@ class DeferredFlush {
     bool m_active = true;
 };
 
-// Copies the file through an AtomicFile: the target is replaced only by a whole copy. False when the source
-// cannot be read or the copy cannot be written.
+// Copies the file through an AtomicFile flushed to the disk: the target is replaced only by a whole copy.
+// False when the source cannot be read or the copy cannot be written.
 bool gf_copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Tests: every file whose target the predicate accepts is written as onto a full disk (its writes fail with

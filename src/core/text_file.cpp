@@ -257,7 +257,7 @@ namespace {
 // so that a full disk or a power cut leaves the old file, never a cut one.
 template <class Write>
 bool lf_writeAtomically(const fs::path& path, Write write) {
-    AtomicFile file(path);
+    AtomicFile file(path, ".tmp", FileFlush::toDisk);
     if (!file.open()) {
         return false;
     }
