@@ -13,13 +13,19 @@
 # seconds apart (default 60) give each object's cycles a second; the program's resident memory is read
 # from /proc at the same time, and its peak at the end.
 #
+# The park airport: the user aircraft stands at A1 of LSZH, which the program takes as its park airport. With
+# STANDS (default 500) its archived file is replaced by one of that many stands in rows of 50 (50 m apart,
+# radius 30 m: each touches the ones beside, ahead and behind), twelve learned options a stand, so that the
+# program parks 30 % of STANDS static aircraft and renews them every 20 minutes; 0 keeps the sample file.
+#
 # Not part of the tests: it runs for some ten minutes.
-# Usage: bench/main_loop_load.sh BUILD [COUNT] [MEASURE]   (BUILD: a Release build folder)
+# Usage: bench/main_loop_load.sh BUILD [COUNT] [MEASURE] [STANDS]   (BUILD: a Release build folder)
 set -euo pipefail
 
 build=$(realpath "$1")
 count=${2:-1000}
 measure=${3:-60}
+stands=${4:-500}
 source=$(realpath "$(dirname "$0")/..")
 program="$build/src/app/velmora_p3d"
 simulator="$build/tools/simulator/velmora_simulator"
@@ -60,13 +66,30 @@ awk -v n="$count" 'BEGIN {
 
 setting="$work/demo"
 "$source/scripts/demo-setting" "$setting" "$build" "$description"
+if [ "$stands" -gt 0 ]; then
+  {
+    echo "airport LSZH ZRH 47.458056 8.548056 1416"
+    echo "archive LSZH 1416 30 12 62 35 Zurich Kloten"
+    # Row A begins at the user aircraft's stand; the others lie 50 m apart to the south.
+    awk -v total="$stands" 'BEGIN {
+      for (r = 0; r * 50 < total; r++) {
+        n = total - r * 50 < 50 ? total - r * 50 : 50
+        printf "row LSZH %c 1 %d %.6f 8.55500 90 50 180 30 gate\n", 65 + r, n, 47.4580 - r * 50 / 111120.0
+      }
+    }'
+    echo "traffic LSZH gate 12 7 SWR:A320 BAW:A320 AUA:A320 EZY:A319 SWR:A321 DLH:A20N SWR:E190"
+  } >"$work/park-airport.txt"
+  "$build/tools/airportdata/velmora_airportdata" "$work/park-airport.txt" "$work/park-site" >/dev/null
+  cp "$work/park-site/P3D/archive/stock/LSZH.xml" "$setting/work/site/P3D/archive/stock/LSZH.xml"
+  echo "park airport LSZH with $stands stands"
+fi
 mkdir -p "$work/runtime"
 chmod 700 "$work/runtime"
 export XDG_CONFIG_HOME="$setting/config" VLMR_DOWNLOAD_SITE="$setting/work/site" XDG_RUNTIME_DIR="$work/runtime"
 state="$setting/state.json"
 
 mapfile -t options <"$setting/simulator-options"
-"$simulator" "${options[@]}" --no-map --quiet --rate 250 --max-ai-objects $((count + 100)) --state "$state" \
+"$simulator" "${options[@]}" --no-map --quiet --rate 250 --max-ai-objects $((count + stands + 100)) --state "$state" \
   2>"$setting/simulator.log" &
 pids+=($!)
 for _ in $(seq 100); do
@@ -128,6 +151,8 @@ jq -n --slurpfile a "$work/first.json" --slurpfile b "$work/second.json" '
   | "objects in both dumps: \(.objects) over \(.seconds * 10 | round / 10) s\n" +
     "cycles a second per object: mean \(.mean * 100 | round / 100), lowest \(.lowest * 100 | round / 100)," +
     " 1st percentile \(.p1 * 100 | round / 100), highest \(.highest * 100 | round / 100)"' -r
+grep -E "^[0-9]+ positions \(|^Parking adjustments|Airport file read" "$setting/work/Log.txt" | sed 's/^/log: /' || true
+echo "static aircraft in the simulator: $(jq '[.objects[] | select(.user | not) | select(.atcId | endswith("*"))] | length' "$work/second.json")"
 echo "program resident memory: $((rss_first / 1024)) MB and $((rss_second / 1024)) MB at the two dumps," \
   "peak $((peak / 1024)) MB"
 # The threads that switch 50 to 200 times a second: the main loop's is the one near 100 (other waits, such as

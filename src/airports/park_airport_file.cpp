@@ -40,6 +40,7 @@ fs::path gf_otherAirportCopyPath() {
 namespace {
 
 constexpr double kNeighbourFactor = 1.1;
+constexpr double kLeastNmPerDegreeLatitude = 59.9;
 constexpr double kNoStandNm = 100.0;
 constexpr const char* kLearnedFolder = "airports/learned";
 
@@ -112,14 +113,23 @@ std::string gf_readApf(const std::string& location, ParkAirportInfo& info, Quali
     if (g_parkAirport.get().icao.empty()) {
         return "gf_readApf, no park airport set";
     }
-    fs::path source = location;
     if (!lf_isLocalLocation(location)) {
         std::string failure = lf_downloadFromSite(location, gf_parkAirportCopyPath());
         if (!failure.empty()) {
             return failure;
         }
-        source = gf_parkAirportCopyPath();
-    } else if (!lf_safeLocalLocation(location)) {
+        return gf_readApf(location, gf_parkAirportCopyPath(), info, quality);
+    }
+    return gf_readApf(location, location, info, quality);
+}
+
+std::string gf_readApf(const std::string& location, const fs::path& readable, ParkAirportInfo& info,
+                       QualityPair& quality) {
+    if (g_parkAirport.get().icao.empty()) {
+        return "gf_readApf, no park airport set";
+    }
+    const fs::path source = readable;
+    if (lf_isLocalLocation(location) && !lf_safeLocalLocation(location)) {
         return fmt::format("{} could not be loaded: not an airport file of the program's folders",
                            gf_logSafeText(location));
     }
@@ -169,6 +179,7 @@ std::string gf_readApf(const std::string& location, ParkAirportInfo& info, Quali
             stand.number = ++number;
         }
         lf_setNeighbours();
+        gf_noteNewStandList();
         gf_writeLogString(fmt::format("Airport file read from \"{}\" for {}",
                                       g_parkApfHandmade ? learned : location, info.airport_name));
         g_mainWindow.parkAirportPublisher.set(info.publisher);
@@ -223,11 +234,26 @@ void lf_setNeighbours() {
     for (Stand& stand : g_stands) {
         stand.neighbours.clear();
     }
-    // The rule is symmetric: each pair is measured once and noted in both lists, which stay in list order.
-    for (std::size_t a = 0; a < g_stands.size(); ++a) {
-        Stand& first = g_stands[a];
-        for (std::size_t b = a + 1; b < g_stands.size(); ++b) {
-            Stand& second = g_stands[b];
+    // The rule is symmetric: each pair is measured once and noted in both lists. Two stands whose latitudes
+    // lie further apart than the largest radii could bridge are no pair, so only the stands of a band of
+    // latitude are measured against each other (a degree of latitude is 60 nm; a little less is taken, so
+    // that no pair near the limit is lost).
+    double largestRadius = 0.0;
+    std::vector<std::size_t> byLatitude(g_stands.size());
+    for (std::size_t i = 0; i < g_stands.size(); ++i) {
+        byLatitude[i] = i;
+        largestRadius = std::max(largestRadius, g_stands[i].radius);
+    }
+    std::sort(byLatitude.begin(), byLatitude.end(),
+              [](std::size_t a, std::size_t b) { return g_stands[a].lat < g_stands[b].lat; });
+    const double bandDegrees = 2.0 * largestRadius / kNeighbourFactor / kLeastNmPerDegreeLatitude;
+    for (std::size_t a = 0; a < byLatitude.size(); ++a) {
+        Stand& first = g_stands[byLatitude[a]];
+        for (std::size_t b = a + 1; b < byLatitude.size(); ++b) {
+            Stand& second = g_stands[byLatitude[b]];
+            if (second.lat - first.lat > bandDegrees) {
+                break;
+            }
             if (first.radius + second.radius >
                 kNeighbourFactor * gf_distanceNm(first.lat, first.lon, second.lat, second.lon)) {
                 first.neighbours.push_back(second.number);
@@ -235,7 +261,9 @@ void lf_setNeighbours() {
             }
         }
     }
+    // In list order, as a walk over the list in its order would note them.
     for (Stand& stand : g_stands) {
+        std::sort(stand.neighbours.begin(), stand.neighbours.end());
         std::vector<std::int32_t>(stand.neighbours).swap(stand.neighbours);
     }
 }
@@ -272,6 +300,22 @@ void lf_setMaxFit(std::int32_t halfHours) {
                                     MAX_FIT.value(), gf_floatText(hours)));
 }
 
+double lf_nearestStandInFile(const fs::path& file, double lat, double lon, std::string& standId) {
+    pugi::xml_document doc;
+    const pugi::xml_node parkpositions =
+        doc.load_file(file.c_str()) ? doc.child("parkpositions") : pugi::xml_node();
+    double best = kNoStandNm;
+    for (const pugi::xml_node parkpos : parkpositions.children("parkpos")) {
+        const double distance = gf_distanceNm(lat, lon, parkpos.attribute("latitude").as_double(0.0),
+                                              parkpos.attribute("longitude").as_double(0.0));
+        if (distance < best) {
+            best = distance;
+            standId = parkpos.attribute("id").as_string();
+        }
+    }
+    return best;
+}
+
 double gf_readDestApfForClosestStand(const Airport& airport, double lat, double lon, std::string& standId) {
     try {
         const std::string location = gf_findApf(airport.code);
@@ -287,22 +331,10 @@ double gf_readDestApfForClosestStand(const Airport& airport, double lat, double 
         } else if (!lf_safeLocalLocation(location)) {
             return kNoStandNm;
         }
-        pugi::xml_document doc;
-        const pugi::xml_node parkpositions =
-            doc.load_file(source.c_str()) ? doc.child("parkpositions") : pugi::xml_node();
-        if (!parkpositions) {
+        const double best = lf_nearestStandInFile(source, lat, lon, standId);
+        if (best >= kNoStandNm) {
             std::error_code ignored;
             fs::remove(gf_otherAirportCopyPath(), ignored);
-            return kNoStandNm;
-        }
-        double best = kNoStandNm;
-        for (const pugi::xml_node parkpos : parkpositions.children("parkpos")) {
-            const double distance = gf_distanceNm(lat, lon, parkpos.attribute("latitude").as_double(0.0),
-                                                  parkpos.attribute("longitude").as_double(0.0));
-            if (distance < best) {
-                best = distance;
-                standId = parkpos.attribute("id").as_string();
-            }
         }
         return best;
     } catch (const std::exception& e) {

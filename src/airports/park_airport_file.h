@@ -19,6 +19,10 @@ std::filesystem::path gf_otherAirportCopyPath();  // airports/airport.xml
 // the learned file of the airport laid over it. "" when stands were read, else why not. A missing altitude
 // (UserErrorException 65) and a repeated stand id (94) go to the caller; the stands read before stay.
 std::string gf_readApf(const std::string& location, ParkAirportInfo& info, QualityPair& quality);
+// The same for a file already at hand: `readable` is where the file of `location` can be read now (the
+// local file, or a fetched copy of an archived one), so nothing is downloaded.
+std::string gf_readApf(const std::string& location, const std::filesystem::path& readable,
+                       ParkAirportInfo& info, QualityPair& quality);
 
 // The learned file of an airport with this file location and publisher: below airports/learned/stock,
 // .../simaddon or .../thirdparty/<publisher or scenery name>. "" (logged once) when the result would not
@@ -39,5 +43,7 @@ void lf_setMaxFit(std::int32_t halfHours);
 // The distance (nm) from the position to the nearest stand of the airport's file, and that stand's id in
 // `standId`; 100 when the airport has no file or no stand nearer than 100 nm.
 double gf_readDestApfForClosestStand(const Airport& airport, double lat, double lon, std::string& standId);
+// The same for an airport file at hand: 100 when it does not load or has no stand nearer than 100 nm.
+double lf_nearestStandInFile(const std::filesystem::path& file, double lat, double lon, std::string& standId);
 
 }  // namespace orv

@@ -2,10 +2,14 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <utility>
+
+#include "core/owner_queue.h"
 
 namespace orv {
 
+std::mutex g_parkStateMutex;
 ParkAirportState g_parkAirport;
 std::atomic<bool> g_parkAirportLoaded{false};
 std::atomic<bool>& g_parkStandsLoaded = g_parkAirportLoaded;
@@ -65,6 +69,32 @@ std::optional<double> gf_parkElevationReference() {
         return std::nullopt;
     }
     return value;
+}
+
+bool gf_lockParkStateWithin(ParkStateLock& lock, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!lock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void gf_postParkWork(std::function<void()> work) {
+    gf_postToOwner([work = std::move(work)] {
+        const ParkStateLock lock(g_parkStateMutex);
+        work();
+    });
+}
+
+void gf_countLearningStep() {
+    const std::int32_t count = ++g_learnedUpdates;
+    if (g_mainWindow.standUpdates.load() != count) {
+        g_mainWindow.standUpdates.store(count);
+        gf_repaintStrip(PanelStrip::park);
+    }
 }
 
 void lf_resetParkAirportState() {

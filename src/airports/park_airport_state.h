@@ -3,7 +3,9 @@
 // filled with static aircraft. Its identity and position, what its airport file says about it, and the flags
 // of its loading and learning. Everything belongs to the main-loop thread except where an item says more.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +14,21 @@
 #include "core/panel_values.h"
 
 namespace orv {
+
+// The park-state lock: the park airport, its stands and static aircraft, the park-airport list and its
+// file, as the airports' work changes them. Held by the main loop for each cycle's work (outside the
+// owner's queued commands, which take it themselves), by the start-up's reading of the list, by every
+// entry of another thread (gf_postParkWork) and by the exit's leaving of the park airport.
+// Order: taken before the engine-message, SimConnect, report, status and log mutexes and never while one
+// of them is held; the window thread never waits for it (its handlers post their park work).
+extern std::mutex g_parkStateMutex;
+using ParkStateLock = std::unique_lock<std::mutex>;
+// Takes the lock when it comes free within the limit (polled: a waiting exit may give up); false when not.
+bool gf_lockParkStateWithin(ParkStateLock& lock, std::chrono::milliseconds limit);
+
+// Runs the work on the owner of the run's state (gf_postToOwner) under the park-state lock: how other
+// threads reach the park airport, its stands and the park-airport list.
+void gf_postParkWork(std::function<void()> work);
 
 struct ParkAirportData {
     std::string icao;  // empty: no park airport
@@ -93,6 +110,10 @@ extern std::atomic<bool>& g_parkParamsChanged;  // the same flag
 // Learning steps since the stands were loaded; a count above 0 makes the learned file be saved.
 extern std::int32_t g_learnedUpdates;
 extern std::int32_t& g_learnedChangeCount;  // the same count
+
+// One learning step (a new or extended option, an enlarged or cargo-marked stand): counted, and shown on the
+// park strip when the strip shows another count.
+void gf_countLearningStep();
 
 // Every item above back to "no park airport" (the airports' reset).
 void lf_resetParkAirportState();

@@ -1,9 +1,10 @@
-// The data and operations of this subsystem that the shell uses. The park-airport list is not read yet:
-// until it is, there is no list to change.
+// The data and operations of this subsystem that the shell uses.
 #include "airports/services.h"
 
 #include <cmath>
 
+#include "airports/airport_fetch.h"
+#include "airports/park_airport_selection.h"
 #include "airports/safe_names.h"
 #include "airports/scan_log.h"
 #include "core/settings.h"
@@ -16,57 +17,17 @@ std::atomic<std::int32_t> g_tbloCount{0};
 
 void gf_resetAirports() {
     lf_resetParkAirportState();
+    lf_resetStaticParking();
+    lf_resetAirportFetches();
+    g_lastListPosition = {};
     g_stands.clear();
+    gf_noteNewStandList();
     g_parkAirports.clear();
     lf_resetUnsafeLog();
     // No scan runs when the airports are reset, so its log needs no lock.
     g_scanLogLines.clear();
     g_airportsFound.store(false);
 }
-
-void gf_moveParkAirportToFront(const std::string& /*code*/, const GeoPosition& /*position*/) {}
-
-std::int32_t gf_countParkedLive(bool /*updatePanel*/) {
-    return 0;
-}
-
-std::int32_t gf_countParkedStatic(bool /*updatePanel*/) {
-    return 0;
-}
-
-// ---- Until the park airports and the static parking are built, the start-up, the main loop and the exit
-// find no park airport and no static aircraft.
-
-// Will read the park-airport list file.
-bool lf_readMyParkAirports() {
-    return false;
-}
-
-// Will read the park-airport list again and take over a changed reserved stand.
-bool gf_rereadParkAirports(bool /*apply*/, std::string& /*text*/) {
-    return false;
-}
-
-// Will choose the park airport, load its stands and start the static parking.
-void gf_parkAirportTick(bool /*first*/) {}
-
-// Will renew the static parking.
-void gf_adjustStaticParking() {}
-
-// Will clear the park requests, remove the static aircraft and save the learned file.
-void gf_leaveParkAirport() {}
-
-// Will remove every static aircraft from the simulator.
-void gf_removeAllStatic() {}
-
-// Will remove the aircraft parked on the reserved stand.
-void gf_clearReservedStand() {}
-
-// Will remove the static twin of a live aircraft on the ground.
-void gf_removeStaticTwinOfLive(LiveAircraft& /*aircraft*/) {}
-
-// Will copy the coupled callsigns of a matching learned option.
-void lf_searchForCoupledCsAroundThisTime(DaySlot /*now*/, LiveAircraft& /*aircraft*/) {}
 
 // ---- The automatic traffic radius
 

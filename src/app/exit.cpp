@@ -118,10 +118,32 @@ void lf_waitForRemovalsSent() {
     }
 }
 
+// The park airport is left once the main loop's last cycle has ended: its stands and static aircraft are
+// the loop's until then. The park-state lock keeps even a loop that never ends out of the way.
+void lf_leaveParkAirport() {
+    if (g_parkAirport.get().icao.empty()) {
+        return;
+    }
+    if (!gf_waitForRunEnd(kRunEndLimit)) {
+        gf_writeLogWarning("The main loop has not ended; the park airport is left beside it");
+    }
+    ParkStateLock park(g_parkStateMutex, std::defer_lock);
+    if (!gf_lockParkStateWithin(park, kRunEndLimit)) {
+        gf_writeLogWarning("The park airport could not be left: the main loop holds its state");
+        return;
+    }
+    gf_leaveParkAirport();
+}
+
 // Both kinds of exit: the aircraft leave the simulator, the links close, the SimClient thread ends.
 void lf_cleanUp(ExitReason reason) {
     gf_removeAllLiveAircraft();
-    gf_removeAllStatic();
+    {
+        ParkStateLock park(g_parkStateMutex, std::defer_lock);
+        if (gf_lockParkStateWithin(park, kRunEndLimit)) {
+            gf_removeAllStatic();
+        }
+    }
     lf_handOverRemovals();
     gf_runSleep(kRemovalPause);
     lf_waitForRemovalsSent();
@@ -148,9 +170,7 @@ void lf_finalSteps() {
     BLOCK_CALLSIGN.save();
     gf_logMatchingSummary();
     gf_logUnmatched();
-    if (!g_parkAirport.get().icao.empty()) {
-        gf_leaveParkAirport();
-    }
+    lf_leaveParkAirport();
     gf_clearGhosts();
 }
 
@@ -240,9 +260,7 @@ int FinalExit(int seconds) {
             return 0;
         }
         g_restarting.store(true);
-        if (!g_parkAirport.get().icao.empty()) {
-            gf_leaveParkAirport();
-        }
+        lf_leaveParkAirport();
         lf_resetRunForRestart(reason);
         owner.end();
         // The exit flags and the reason go back to their start here, before the countdown: a request made

@@ -147,7 +147,10 @@ void gf_setMainLoopProbeForTests(std::function<void()> probe) {
 
 void mainLoop() {
     try {
-        gf_parkAirportTick(true);
+        {
+            const ParkStateLock park(g_parkStateMutex);
+            gf_parkAirportTick(true);
+        }
         gf_checkReadersAlive();
         g_secondCount.store(0);
         RunClock& clock = gf_runClock();
@@ -176,6 +179,8 @@ void mainLoop() {
 
 bool lf_mainLoopCycle() {
     gf_runOwnerCommands();
+    // The cycle's work under the park-state lock; the commands above take it themselves.
+    const ParkStateLock park(g_parkStateMutex);
     if (g_cycleProbe) {
         g_cycleProbe();
     }

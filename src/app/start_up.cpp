@@ -147,11 +147,14 @@ void lf_startUp() {
         return;
     }
     gf_createFlightPlanFolder();
-    lf_readMyParkAirports();
-    RE_READ.enable();
-    if (const std::string destination = DESTINATION.value(); !destination.empty()) {
-        if (const std::optional<Airport> airport = gf_findAirport(destination)) {
-            lf_setDestination(destination, {airport->lat, airport->lon});
+    {
+        const ParkStateLock park(g_parkStateMutex);
+        lf_readMyParkAirports();
+        RE_READ.enable();
+        if (const std::string destination = DESTINATION.value(); !destination.empty()) {
+            if (const std::optional<Airport> airport = gf_findAirport(destination)) {
+                lf_setDestination(destination, {airport->lat, airport->lon});
+            }
         }
     }
     if (ui::Backend* window = g_mainWindowHandle.load()) {

@@ -117,7 +117,7 @@ void lf_destinationEntered() {
         return;
     }
     // The airport list and the park-airport list belong to the owner of the run's state.
-    gf_postToOwner([code = std::move(typed)] {
+    gf_postParkWork([code = std::move(typed)] {
         if (const std::optional<Airport> airport = gf_findAirport(code)) {
             lf_setDestination(code, GeoPosition{airport->lat, airport->lon});
         } else {

@@ -21,6 +21,7 @@ void gf_resetFleet() {
     g_removalQueue.clear();
     g_staticCreateQueue.clear();
     g_stands.clear();
+    gf_noteNewStandList();
     {
         const std::lock_guard lock(g_engineMessageMutex);
         g_engineMessages.clear();

@@ -1,6 +1,7 @@
 #include "fleet/live_aircraft.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -8,6 +9,7 @@ namespace orv {
 
 std::vector<LiveAircraft> g_liveAircraft;
 std::vector<std::pair<AircraftKey, std::int32_t>> g_parkedLive;
+std::vector<std::pair<AircraftKey, std::int32_t>>& g_lastLearned = g_parkedLive;
 
 LiveAircraft::LiveAircraft(const PositionSample& first, AircraftSpec&& spec, double reportTime)
     : StaticAircraft(std::move(spec), 0, 0.0, 0.0, 0.0, false), lastReportTime(reportTime) {
@@ -34,6 +36,24 @@ void gf_noteParkedLive(AircraftKey key, std::int32_t slot) {
     } else {
         g_parkedLive.emplace_back(key, slot);
     }
+}
+
+namespace {
+constinit LiveEngineOperations g_liveEngineOperations{};
+}  // namespace
+
+bool gf_installLiveEngineOperations(const LiveEngineOperations& operations) {
+    g_liveEngineOperations = operations;
+    return true;
+}
+
+const LiveEngineOperations& gf_liveEngineOperations() {
+    return g_liveEngineOperations;
+}
+
+std::int64_t gf_clockHundredNs() {
+    using HundredNs = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+    return std::chrono::duration_cast<HundredNs>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 Stand* gf_standByNumber(std::int32_t number) {

@@ -214,12 +214,30 @@ struct LiveAircraft : StaticAircraft {
 
 // The live aircraft, room for 512. Erasing one moves the last record into its place.
 extern std::vector<LiveAircraft> g_liveAircraft;
-// {key, half-hour slot} of live aircraft that parked at a stand; the max-park rule removes the one parked
-// longest.
+// {key, half-hour slot} of the last stand learning of each live aircraft, real or soft (the day is not
+// kept): soft learning waits two half-hours after it. Emptied only by the restart's reset.
 extern std::vector<std::pair<AircraftKey, std::int32_t>> g_parkedLive;
+extern std::vector<std::pair<AircraftKey, std::int32_t>>& g_lastLearned;  // the same list
 
 // Adds the entry for the key or updates its slot.
 void gf_noteParkedLive(AircraftKey key, std::int32_t slot);
+
+// The traffic engine's operations on live aircraft that the airports use (leaving the park airport), which
+// the engine installs when it is part of the program; without it a queued live creation is never taken back
+// and MAX_LIVE is not applied again.
+struct LiveEngineOperations {
+    // Takes the queued creation of the callsign back and erases its record; true when one was queued.
+    bool (*cancelQueuedLiveCreation)(std::string_view callsign) = nullptr;
+    // Removes the farthest live aircraft while more than MAX_LIVE are shown.
+    void (*applyMaxLive)() = nullptr;
+};
+// Installed once, during static initialisation or before other threads start.
+bool gf_installLiveEngineOperations(const LiveEngineOperations& operations);
+const LiveEngineOperations& gf_liveEngineOperations();
+
+// The system clock in 100-ns units since 1970-01-01 UTC: the clock of a parked aircraft's latest report at
+// its stand (parkedSince).
+std::int64_t gf_clockHundredNs();
 
 // The stand of g_stands with this number; null when there is none.
 Stand* gf_standByNumber(std::int32_t number);

@@ -18,6 +18,8 @@ std::vector<Stand> g_stands;
 
 namespace {
 
+std::uint64_t g_standListVersionCount = 0;
+
 constexpr std::size_t kNeighbourRoom = 8;
 constexpr std::int32_t kLastSlot = 47;
 
@@ -198,6 +200,14 @@ DaySlot gf_nextSlot(DaySlot stamp) {
 
 bool lf_positionIsSet(double lat, double lon) {
     return !gf_inNoFlightBox(lat, lon);
+}
+
+void gf_noteNewStandList() {
+    ++g_standListVersionCount;
+}
+
+std::uint64_t gf_standListVersion() {
+    return g_standListVersionCount;
 }
 
 Stand* gf_findStandByName(std::string_view id) {

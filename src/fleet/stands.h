@@ -114,6 +114,12 @@ bool lf_positionIsSet(double lat, double lon);
 // The stands of the park airport in file order; empty when none is loaded. Main-loop thread only.
 extern std::vector<Stand> g_stands;
 
+// Counts the stand lists: each load of a park airport's stands, and each emptying of g_stands by a reset,
+// begins a new one. What is kept about a stand list (the stand under the user aircraft) is kept with the
+// version it was computed for. Owner thread.
+void gf_noteNewStandList();
+std::uint64_t gf_standListVersion();
+
 // The first stand of g_stands with exactly that id / that number; null when none.
 Stand* gf_findStandByName(std::string_view id);
 Stand* gf_findStandByNumber(std::int32_t number);

@@ -300,7 +300,7 @@ void lf_onUserModel(const sc::RecvSimObjectData& data) {
 
 // The stand under the user goes to the panel; the stand list is the main-loop thread's.
 void lf_showUserStand(double lat, double lon) {
-    gf_postToOwner([lat, lon] {
+    gf_postParkWork([lat, lon] {
         std::string name = gf_standNameAt(lat, lon);
         if (!name.empty() && name != g_lastUserStand) {
             g_mainWindow.userStandText.set(name);
@@ -624,7 +624,7 @@ void lf_closeSimConnect() {
 }
 
 void lf_storeReservedStand() {
-    gf_postToOwner([] {
+    gf_postParkWork([] {
         if (!g_userOnGroundKnown.load() || g_userAircraft.groundSpeed > kParkedGroundSpeedKt) {
             return;
         }

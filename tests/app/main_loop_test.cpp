@@ -3,13 +3,17 @@
 #include "app/main_loop.h"
 
 #include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "airports/services.h"
 #include "app/run_state.h"
+#include "core/owner_queue.h"
 #include "run_fixture.h"
 #include "support/case_name.h"
 
@@ -226,6 +230,32 @@ TEST_F(LoopTest, AnExitEndsTheCycleAfterItsOnceASecondWorkAndBeforeTheSchedule) 
     EXPECT_FALSE(lf_mainLoopCycle());
     EXPECT_EQ(g_secondCount.load(), 15);  // the once-a-second work ran
     EXPECT_FALSE(g_renewalHalfway);       // the 15-second block did not
+}
+
+// Whether another thread finds the park-state lock taken.
+bool lf_parkStateTakenElsewhere() {
+    return std::async(std::launch::async,
+                      [] {
+                          if (g_parkStateMutex.try_lock()) {
+                              g_parkStateMutex.unlock();
+                              return false;
+                          }
+                          return true;
+                      })
+        .get();
+}
+
+TEST_F(LoopTest, TheCycleAndTheParkWorkOfOtherThreadsHoldTheParkStateLock) {
+    gf_beginOwnerRun();
+    bool duringWork = false;
+    bool duringCycle = false;
+    std::thread([&] { gf_postParkWork([&] { duringWork = lf_parkStateTakenElsewhere(); }); }).join();
+    gf_setMainLoopProbeForTests([&] { duringCycle = lf_parkStateTakenElsewhere(); });
+    EXPECT_TRUE(lf_mainLoopCycle());
+    gf_endOwnerRun();
+    EXPECT_TRUE(duringWork) << "posted park work runs under the lock, on the owner";
+    EXPECT_TRUE(duringCycle);
+    EXPECT_FALSE(lf_parkStateTakenElsewhere()) << "given back after the cycle";
 }
 
 TEST_F(LoopTest, AReReadWaitsWhileTheParkingControlsAreLocked) {

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "airports/services.h"
 #include "core/settings.h"
 #include "liveries/services.h"
 #include "traffic/engine/movement.h"
@@ -51,6 +53,44 @@ TEST_F(CreationTest, ACreatedObjectOfIdOneOrTwoIsNotTaken) {
         EXPECT_TRUE(g_createdObjects.empty());
         EXPECT_TRUE(g_removalQueue.empty());
     }
+}
+
+TEST_F(CreationTest, ALiveAircraftCreatedParkedTakesThePlansOfItsStandAway) {
+    lf_addStand(1, kHere, 0.0);
+    lf_addStand(2, gf_ahead(kHere, 0.0, 0.1), 0.0);
+    for (const std::int32_t stand : {2, 1, 2, 1}) {
+        ParkRequest request;
+        request.standNumber = stand;
+        request.callsign = fmt::format("DLH{}", g_parkRequests.size());
+        g_parkRequests.push_back(request);
+    }
+    LiveAircraft& a = listed(kTestKey, StaticState::CreationQueued, 0, false);
+    a.phase = kPhaseParked;
+    a.standId = 1;
+    post(3001, kTestKey, kMsgLiveCreated, 0.0, 0.0);
+    gf_drainEngineMessages();
+    ASSERT_EQ(a.objectId, 3001U);
+    ASSERT_EQ(g_parkRequests.size(), 2U);
+    EXPECT_EQ(g_parkRequests[0].callsign, "DLH0");
+    EXPECT_EQ(g_parkRequests[1].callsign, "DLH2");
+}
+
+TEST_F(CreationTest, LeavingTheParkAirportTakesBackEveryQueuedCreationOnItsStands) {
+    for (AircraftKey key = 4100010; key < 4100014; ++key) {
+        LiveAircraft& a = listed(key, StaticState::CreationQueued, 0, false);
+        a.callsign = fmt::format("Q{}", key);
+        a.phase = kPhaseTaxi;
+        CreateRequest request;
+        request.callsign = a.callsign;
+        request.key = key;
+        g_liveCreateQueue.push_back(request);
+    }
+    listed(4100020, StaticState::InSim, 3020).phase = kPhaseAirborne;
+    gf_leaveParkAirport();
+    ASSERT_EQ(g_liveAircraft.size(), 1U) << "each queued one erased, none passed over";
+    EXPECT_EQ(g_liveAircraft.front().key, 4100020U);
+    EXPECT_TRUE(g_liveAircraft.front().inState(StaticState::InSim));
+    EXPECT_TRUE(g_liveCreateQueue.empty());
 }
 
 TEST_F(CreationTest, TheStaticCentreOfGravityIsTakenWithinItsBounds) {

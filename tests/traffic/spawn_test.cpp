@@ -297,6 +297,24 @@ TEST_F(FirstPlacement, AnAircraftStandingAtAFreeStandParksThere) {
     EXPECT_TRUE(a.inState(StaticState::CreationQueued));
 }
 
+TEST_F(FirstPlacement, APlacementBeyondMaxParkRemovesTheLiveAircraftParkedLongest) {
+    g_mainWindow.maxPark.store(1);
+    LiveAircraft& parked = lf_newAircraft(lf_standingAt(gf_ahead(kHere, 0.0, lf_metresToNm(200.0))));
+    parked.key = kTestKey + 1;
+    parked.callsign = "SWR9";
+    parked.phase = kPhaseParked;
+    parked.standId = 2;
+    parked.state = static_cast<std::int32_t>(StaticState::InSim);
+    parked.objectId = 4242;
+    parked.parkedSince = gf_clockHundredNs() - 600'000'000;
+    const std::size_t parkedIndex = g_liveAircraft.size() - 1;
+    LiveAircraft& a = standing(gf_ahead(kHere, 90.0, lf_metresToNm(30.0)), true);
+    gf_considerNewLiveAircraft(a);
+    EXPECT_EQ(a.phase, kPhaseParked);
+    EXPECT_TRUE(g_liveAircraft[parkedIndex].inState(StaticState::Removing));
+    EXPECT_EQ(g_removalQueue.back(), 4242U);
+}
+
 TEST_F(FirstPlacement, TheReservedStandIsNeverTaken) {
     g_reservedStand.set("B1");
     LiveAircraft& a = standing(kHere, true);

@@ -28,6 +28,7 @@
 #include "traffic/engine/movement.h"
 #include "traffic/engine/sim_calls.h"
 #include "traffic/flight_plans.h"
+#include "traffic/services.h"
 #include "traffic/sim_link.h"
 
 namespace orv {
@@ -369,6 +370,12 @@ void gf_drainEngineMessages() {
         std::erase_if(g_createdObjects, [](const CreatedObject& e) { return e.waited < 0; });
     }
 }
+
+namespace {
+// The airports leave their park airport through these.
+[[maybe_unused]] const bool g_liveEngineOperationsInstalled = gf_installLiveEngineOperations(
+    {.cancelQueuedLiveCreation = gf_cancelQueuedLiveCreation, .applyMaxLive = gf_applyMaxLive});
+}  // namespace
 
 bool gf_cancelQueuedLiveCreation(std::string_view callsign) {
     bool cancelled = false;

@@ -370,7 +370,7 @@ void LiveAircraft::checkArrivalAtStand() {
     if (!airline.empty() && cargo == atCargoStand &&
         lf_addRealOption(standId, *this, false, arrival, false)) {
         gf_noteParkedLive(key, arrival.slot);
-        gf_enforceMaxPark(false);
+        gf_enforceMaxPark(0);
     }
 }
 
@@ -466,13 +466,9 @@ void LiveAircraft::learnCargoStand() {
     }
     stand->cargo = true;
     stand->cargoChange = true;
-    const std::int32_t count = ++g_learnedChangeCount;
+    gf_countLearningStep();
     gf_writeLogWarning(fmt::format("{} stand: {}, cargo attribute set to true, {} parked here",
                                    g_parkAirport.get().icao, stand->id, lineText()));
-    if (g_mainWindow.standUpdates.load() != count) {
-        g_mainWindow.standUpdates.store(count);
-        gf_repaintStrip(PanelStrip::park);
-    }
 }
 
 }  // namespace orv

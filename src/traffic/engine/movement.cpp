@@ -119,8 +119,7 @@ GeoPosition lf_standPosition(std::int32_t number) {
 }
 
 std::int64_t lf_nowHundredNs() {
-    using HundredNs = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
-    return std::chrono::duration_cast<HundredNs>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return gf_clockHundredNs();
 }
 
 }  // namespace orv

@@ -1,15 +1,19 @@
-// Until the static parking is built there are no park requests: a creation tick prepares no static aircraft
-// and a live aircraft parked in the simulator has no requests of its stand to take away.
+// The static parking as the engine's creation tick and its parked live aircraft see it.
+#include <algorithm>
+
+#include "airports/services.h"
 #include "traffic/engine/engine.h"
 #include "traffic/engine/life_cycle.h"
 
 namespace orv {
 
-// Will turn the last park request into a static aircraft whose creation joins g_staticCreateQueue
-// (gf_createNextStatic of the static parking, when it has requests).
-void lf_prepareNextStatic() {}
+void lf_prepareNextStatic() {
+    gf_createNextStatic();
+}
 
-// Will take every park request of the stand off the static parking's list, the others in their order.
-void lf_dropParkRequestsOfStand(std::int32_t /*standNumber*/) {}
+void lf_dropParkRequestsOfStand(std::int32_t standNumber) {
+    std::erase_if(g_parkRequests,
+                  [standNumber](const ParkRequest& r) { return r.standNumber == standNumber; });
+}
 
 }  // namespace orv

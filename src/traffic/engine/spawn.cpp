@@ -140,7 +140,7 @@ void lf_parkAtFirstPlacement(LiveAircraft& aircraft, Stand& stand) {
     if (lf_addRealOption(aircraft.standId, aircraft, false, now, false)) {
         gf_noteParkedLive(aircraft.key, now.slot);
     }
-    gf_enforceMaxPark(true);
+    gf_enforceMaxPark(1);
 }
 
 // The first phase of a new aircraft; false when it was dropped or is to be placed again next tick.

@@ -373,7 +373,8 @@ void LiveAircraft::leaveStand() {
     }
     if (!airline.empty() && cargo == atCargoStand) {
         const DaySlot now = g_nowDaySlot.load();
-        if (lf_addRealOption(standId, *this, false, now, false)) {
+        // Leaving: the half-hours since its arrival filled in, and the arrival forgotten.
+        if (lf_addRealOption(standId, *this, true, now, true)) {
             gf_noteParkedLive(key, now.slot);
         }
     }
