@@ -236,6 +236,24 @@ TEST_F(AirportsScan, TasksOfOneFolderRunTogetherEachWithItsOwnHelipads) {
     EXPECT_EQ(g_runningWorkers.load(), 0);
 }
 
+// scenery.cfg naming one folder in two areas (and the add-on list naming it once more): one walk.
+TEST_F(AirportsScan, AFolderTheConfigurationNamesTwiceIsScannedOnce) {
+    bgl::writeBgl(m_install / "Addon Scenery" / "LSZH" / "LSZH.bgl", airportBgl("LSZH", 2, 0));
+    writeFile(m_config / "scenery.cfg",
+              "[Area.001]\r\nLocal=Addon Scenery\\LSZH\r\nActive=TRUE\r\n"
+              "[Area.002]\r\nLocal=Addon Scenery\\LSZH\r\nActive=TRUE\r\n");
+    writeFile(m_config / "scenery_add-ons.xml",
+              "<Path>" + (m_install / "Addon Scenery" / "LSZH").string() + "</Path>\n");
+    gf_scanAirports();
+    const std::vector<std::string> scanLog = readLines(g_airportsScanLogPath);
+    EXPECT_EQ(std::count(scanLog.begin(), scanLog.end(), "Generated LSZH.xml: 2 positions"), 1);
+    EXPECT_EQ(std::count_if(scanLog.begin(), scanLog.end(),
+                            [](const std::string& line) {
+                                return line.starts_with("Scanning for addon airports in ");
+                            }),
+              1);
+}
+
 TEST_F(AirportsScan, AutomaticScanWithoutConfiguredFoldersStillClearsTheOutputs) {
     writeFile(g_myOrbxFolder / "OLD1.xml", "old");
     writeFile(g_myThirdpartyFolder / "OLD2.txt", "old");
