@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/system/code_pages.h"
-#include "platform/system/registry.h"
+#include "platform/system/registry_store.h"
 #include "platform/system/win_error.h"
 
 namespace {

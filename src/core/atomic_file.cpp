@@ -1,17 +1,14 @@
 #include "core/atomic_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
-#include <system_error>
+#include <span>
 #include <utility>
 
-#include "platform/system/files.h"
+#include "platform/system/file.h"
 
 namespace orv {
 
@@ -20,37 +17,12 @@ namespace {
 std::mutex g_fullDiskMutex;  // guards g_fullDisk; taken alone
 std::function<bool(const std::filesystem::path&)> g_fullDisk;
 
-std::mutex g_deferredMutex;  // guards g_deferredFolders; taken alone
-std::vector<std::filesystem::path> g_deferredFolders;
-
-bool lf_flushDeferred(const std::filesystem::path& target) {
-    const std::filesystem::path folder = target.parent_path();
-    const std::lock_guard lock(g_deferredMutex);
-    for (const std::filesystem::path& deferred : g_deferredFolders) {
-        if (deferred == folder) {
-            return true;
-        }
-    }
-    return false;
-}
+std::mutex g_deferredMutex;  // guards g_deferred and the files each of them holds; taken alone
+std::vector<DeferredFlush*> g_deferred;
 
 bool lf_onFullDisk(const std::filesystem::path& target) {
     const std::lock_guard lock(g_fullDiskMutex);
     return g_fullDisk && g_fullDisk(target);
-}
-
-// The stream of a file on a full disk: it takes nothing.
-std::FILE* lf_fullDiskStream() {
-    cookie_io_functions_t functions{};
-    functions.write = [](void* /*cookie*/, const char* /*data*/, std::size_t /*size*/) -> ssize_t {
-        errno = ENOSPC;
-        return -1;
-    };
-    return ::fopencookie(nullptr, "wb", functions);
-}
-
-int lf_createExclusive(const std::filesystem::path& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
 }  // namespace
@@ -64,30 +36,29 @@ AtomicFile::~AtomicFile() {
     discard();
 }
 
-bool AtomicFile::open() {
+bool AtomicFile::open(StreamMode mode) {
     if (m_file != nullptr) {
         return true;
     }
-    int fd = lf_createExclusive(m_temporary);
-    if (fd < 0 && errno == EEXIST) {
-        // unlink removes a link itself, never what it points to; a folder in the way stays and fails below.
-        ::unlink(m_temporary.c_str());
-        fd = lf_createExclusive(m_temporary);
+    std::int32_t error = 0;
+    platform::File file = platform::File::createNew(m_temporary, error);
+    if (!file.valid() && platform::File::isExistsError(error)) {
+        // The removal takes a link itself, never what it points to; a folder in the way stays and fails
+        // below.
+        static_cast<void>(platform::removeFile(m_temporary));
+        file = platform::File::createNew(m_temporary, error);
     }
-    if (fd < 0) {
+    if (!file.valid()) {
         return false;
     }
     if (lf_onFullDisk(m_target)) {
-        ::close(fd);
-        m_file = lf_fullDiskStream();
+        file.close();
+        m_file = platform::openFullDiskStreamForTests();
     } else {
-        m_file = ::fdopen(fd, "wb");
-        if (m_file == nullptr) {
-            ::close(fd);
-        }
+        m_file = file.releaseToStream(mode == StreamMode::text ? "w" : "wb");
     }
     if (m_file == nullptr) {
-        ::unlink(m_temporary.c_str());
+        static_cast<void>(platform::removeFile(m_temporary));
         return false;
     }
     return true;
@@ -99,25 +70,22 @@ bool AtomicFile::commit() {
     }
     // On the disk before the rename: otherwise a power cut can leave the target renamed but empty. Into a
     // folder of a DeferredFlush that comes later, for all its files at once.
-    const bool flushed = std::fflush(m_file) == 0 && std::ferror(m_file) == 0;
-    const bool deferred = m_flush == FileFlush::none || lf_flushDeferred(m_target);
-    const int fd = ::fileno(m_file);
-    const bool synced = flushed && (deferred || fd < 0 || platform::syncFile(fd));
+    const bool waitForDisk = m_flush == FileFlush::toDisk && !DeferredFlush::takes(m_target);
+    const bool flushed = waitForDisk ? platform::flushStreamToDisk(m_file)
+                                     : (std::fflush(m_file) == 0 && std::ferror(m_file) == 0);
     const bool closed = std::fclose(std::exchange(m_file, nullptr)) == 0;
-    if (!flushed || !synced || !closed) {
-        ::unlink(m_temporary.c_str());
+    if (!flushed || !closed) {
+        static_cast<void>(platform::removeFile(m_temporary));
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(m_temporary, m_target, ec);
-    if (ec) {
-        ::unlink(m_temporary.c_str());
+    if (platform::replaceFile(m_temporary, m_target) != 0) {
+        static_cast<void>(platform::removeFile(m_temporary));
         return false;
     }
     // The rename itself reaches the disk with the folder. The file is complete either way, so a folder that
     // cannot be flushed does not undo it.
-    if (!deferred) {
-        static_cast<void>(platform::syncFolder(m_target.parent_path()));
+    if (waitForDisk) {
+        static_cast<void>(platform::flushFolderToDisk(m_target.parent_path()));
     }
     return true;
 }
@@ -125,50 +93,56 @@ bool AtomicFile::commit() {
 void AtomicFile::discard() {
     if (m_file != nullptr) {
         std::fclose(std::exchange(m_file, nullptr));
-        ::unlink(m_temporary.c_str());
+        static_cast<void>(platform::removeFile(m_temporary));
     }
 }
 
 DeferredFlush::DeferredFlush(std::vector<std::filesystem::path> folders) : m_folders(std::move(folders)) {
     const std::lock_guard lock(g_deferredMutex);
-    g_deferredFolders.insert(g_deferredFolders.end(), m_folders.begin(), m_folders.end());
+    g_deferred.push_back(this);
 }
 
 DeferredFlush::~DeferredFlush() {
     static_cast<void>(flush());
 }
 
-bool DeferredFlush::flush() {
-    if (!m_active) {
-        return true;
-    }
-    m_active = false;
-    {
-        const std::lock_guard lock(g_deferredMutex);
-        for (const std::filesystem::path& folder : m_folders) {
-            const auto it = std::find(g_deferredFolders.begin(), g_deferredFolders.end(), folder);
-            if (it != g_deferredFolders.end()) {
-                g_deferredFolders.erase(it);
-            }
+bool DeferredFlush::takes(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.parent_path();
+    const std::lock_guard lock(g_deferredMutex);
+    for (DeferredFlush* deferred : g_deferred) {
+        if (std::find(deferred->m_folders.begin(), deferred->m_folders.end(), folder) !=
+            deferred->m_folders.end()) {
+            deferred->m_files.push_back(target);
+            return true;
         }
     }
-    bool flushed = true;
-    for (const std::filesystem::path& folder : m_folders) {
-        flushed = platform::syncFileSystem(folder) && flushed;
+    return false;
+}
+
+bool DeferredFlush::flush() {
+    std::vector<std::filesystem::path> files;
+    {
+        const std::lock_guard lock(g_deferredMutex);
+        const auto it = std::find(g_deferred.begin(), g_deferred.end(), this);
+        if (it == g_deferred.end()) {
+            return true;
+        }
+        g_deferred.erase(it);
+        files = std::move(m_files);
     }
-    return flushed;
+    return platform::flushWrittenFilesToDisk(m_folders, files);
 }
 
 bool gf_copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::error_code ec;
-    platform::ReadFile in = platform::ReadFile::open(from, ec);
+    std::int32_t error = 0;
+    platform::File in = platform::File::openRead(from, error);
     AtomicFile out(to, ".tmp", FileFlush::toDisk);
-    if (!in.isOpen() || !out.open()) {
+    if (!in.valid() || !out.open()) {
         return false;
     }
-    std::array<char, 65536> buffer{};
-    std::int64_t got = 0;
-    while ((got = in.read(buffer.data(), buffer.size(), ec)) > 0) {
+    std::array<std::byte, 65536> buffer{};
+    std::ptrdiff_t got = 0;
+    while ((got = in.read(buffer)) > 0) {
         const auto count = static_cast<std::size_t>(got);
         if (std::fwrite(buffer.data(), 1, count, out.file()) != count) {
             return false;

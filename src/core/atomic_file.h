@@ -17,6 +17,10 @@ namespace orv {
 // and unpacked at once) need not wait.
 enum class FileFlush { toDisk, none };
 
+// How the stream writes: the bytes as they are, or in the system's text mode (a line feed is written as the
+// system's line end, CR-LF on Windows).
+enum class StreamMode { binary, text };
+
 class AtomicFile {
   public:
     // `suffix` makes the temporary name: "<target><suffix>".
@@ -27,7 +31,7 @@ class AtomicFile {
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Creates the temporary file; false when it cannot be made (nothing is written then).
-    bool open();
+    bool open(StreamMode mode = StreamMode::binary);
     // The stream to write to; null before a successful open or after commit.
     [[nodiscard]] std::FILE* file() const { return m_file; }
     [[nodiscard]] const std::filesystem::path& temporaryPath() const { return m_temporary; }
@@ -46,10 +50,10 @@ class AtomicFile {
 };
 
 // While it lives, the files written through an AtomicFile (FileFlush::toDisk) directly into these folders are
-// not flushed to the disk one by one: flush() (or its end) flushes the file system that holds them at once,
-// so that a scan that writes thousands of files pays for one flush instead of thousands. Whatever is saved
-// with the outcome of those files (such as the switch that a scan is done) is saved after flush() has said
-// yes.
+// not flushed to the disk one by one: flush() (or its end) puts them on the disk together (the file system
+// that holds them at once where the system can), so that a scan that writes thousands of files does not
+// wait for each. Whatever is saved with the outcome of those files (such as the switch that a scan is done)
+// is saved after flush() has said yes.
 class DeferredFlush {
   public:
     explicit DeferredFlush(std::vector<std::filesystem::path> folders);
@@ -57,13 +61,18 @@ class DeferredFlush {
     DeferredFlush(const DeferredFlush&) = delete;
     DeferredFlush& operator=(const DeferredFlush&) = delete;
 
-    // Flushes the file systems of the folders; false when that fails. Later writes into them are flushed
-    // one by one again.
+    // Flushes the files written into the folders; false when that fails. Later writes into them are
+    // flushed one by one again.
     bool flush();
 
   private:
+    friend class AtomicFile;
+    // Whether a living DeferredFlush takes the flush of this file, which it then keeps for later.
+    static bool takes(const std::filesystem::path& target);
+
     std::vector<std::filesystem::path> m_folders;
-    bool m_active = true;
+    // The files written into them, for a system that flushes file by file; guarded by the registry's mutex.
+    std::vector<std::filesystem::path> m_files;
 };
 
 // Copies the file through an AtomicFile flushed to the disk: the target is replaced only by a whole copy.

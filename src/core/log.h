@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/file.h"
+
 namespace orv {
 
 class Logger {
@@ -30,7 +32,7 @@ class Logger {
     void writeLocked(std::string_view prefix, std::string_view text);
 
     std::mutex m_mutex;      // guards the members below; taken alone, never while another lock is held
-    int m_fd = -1;           // the open log file; -1 while closed
+    platform::File m_file;   // the open log file; invalid while closed
     bool m_midLine = false;  // a failed write left part of its line in the file
     std::string m_line;      // the line being written, kept to reuse its room
 };

@@ -1,9 +1,11 @@
 #include "core/text_file.h"
 
-#include <cerrno>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -14,7 +16,8 @@
 #include "core/installation.h"
 #include "core/log.h"
 #include "core/shell.h"
-#include "platform/system/files.h"
+#include "platform/system/file.h"
+#include "platform/system/utf8_path.h"
 
 namespace orv {
 
@@ -28,12 +31,11 @@ constexpr std::size_t kReadChunk = 65536;
 // return itself. Only one that stood before a line feed goes: a last line without a line end keeps it.
 // Read in chunks, so that the lines are the only copy of the file held.
 template <class Container>
-void lf_readLinesInto(platform::ReadFile& file, Container& lines) {
+void lf_readLinesInto(platform::File& file, Container& lines) {
     std::string buffer(kReadChunk, '\0');
+    const std::span<std::byte> room = std::as_writable_bytes(std::span(buffer));
     std::string line;
-    std::error_code ec;
-    for (std::int64_t got = file.read(buffer.data(), buffer.size(), ec); got > 0;
-         got = file.read(buffer.data(), buffer.size(), ec)) {
+    for (std::ptrdiff_t got = file.read(room); got > 0; got = file.read(room)) {
         std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
         for (std::size_t end = chunk.find('\n'); end != std::string_view::npos; end = chunk.find('\n')) {
             line.append(chunk.substr(0, end));
@@ -53,16 +55,16 @@ void lf_readLinesInto(platform::ReadFile& file, Container& lines) {
 
 // The whole file; nullopt when it cannot be opened or read.
 std::optional<std::string> lf_readAllBytes(const fs::path& path) {
-    std::error_code ec;
-    platform::ReadFile file = platform::ReadFile::open(path, ec);
-    if (!file.isOpen()) {
+    std::int32_t error = 0;
+    platform::File file = platform::File::openRead(path, error);
+    if (!file.valid()) {
         return std::nullopt;
     }
     std::string bytes;
-    char buffer[kReadChunk];
-    std::int64_t got = 0;
-    while ((got = file.read(buffer, sizeof(buffer), ec)) > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(got));
+    std::array<char, kReadChunk> buffer{};
+    std::ptrdiff_t got = 0;
+    while ((got = file.read(std::as_writable_bytes(std::span(buffer)))) > 0) {
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
     }
     if (got < 0) {
         return std::nullopt;
@@ -120,23 +122,23 @@ void lf_readUtf16LinesAsUtf8(const std::string& bytes, std::vector<std::string>&
 TextFileReader::~TextFileReader() = default;
 
 bool TextFileReader::open(const fs::path& path) {
-    std::error_code ec;
-    m_file = platform::ReadFile::open(path, ec);
-    return m_file.isOpen();
+    std::int32_t error = 0;
+    m_file = platform::File::openRead(path, error);
+    return m_file.valid();
 }
 
 void TextFileReader::close() {
-    m_file = platform::ReadFile();
+    m_file.close();
 }
 
 void TextFileReader::readLines(std::list<std::string>& lines) {
-    if (m_file.isOpen()) {
+    if (m_file.valid()) {
         lf_readLinesInto(m_file, lines);
     }
 }
 
 void TextFileReader::lf_readStreamLines(std::vector<std::string>& lines) {
-    if (m_file.isOpen()) {
+    if (m_file.valid()) {
         lf_readLinesInto(m_file, lines);
     }
 }
@@ -174,35 +176,37 @@ std::optional<std::vector<std::string>> TextFile::read(const fs::path& filePath)
 // ---- Encodings ----
 
 int gf_textFileEncoding(const fs::path& path) {
-    std::error_code ec;
-    platform::ReadFile file = platform::ReadFile::open(path, ec);
-    if (!file.isOpen()) {
-        gf_writeLogString(
-            fmt::format("cannot open file {} for character encoding, err: {}", path.string(), ec.value()));
-        return kEncodingCannotOpen;
-    }
-    unsigned char head[2] = {0, 0};
-    std::size_t got = 0;
-    while (got < 2) {
-        const std::int64_t n = file.read(reinterpret_cast<char*>(head) + got, 2 - got, ec);
-        if (n <= 0) {
-            break;
+    std::int32_t error = 0;
+    platform::File file = platform::File::openRead(path, error);
+    if (file.valid()) {
+        std::array<std::byte, 2> head{};
+        std::size_t got = 0;
+        while (got < head.size()) {
+            const std::ptrdiff_t n = file.read(std::span(head).subspan(got));
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
         }
-        got += static_cast<std::size_t>(n);
-    }
-    if (got < 2) {
+        if (got < head.size()) {
+            return kEncodingPlain;
+        }
+        const auto b0 = std::to_integer<unsigned>(head[0]);
+        const auto b1 = std::to_integer<unsigned>(head[1]);
+        if (b0 == 0xFF && b1 == 0xFE) {
+            return kEncodingUtf16Le;
+        }
+        if (b0 == 0xFE && b1 == 0xFF) {
+            return kEncodingUtf16Be;
+        }
+        if (b0 == 0xEF && b1 == 0xBB) {
+            return kEncodingUtf8Mark;
+        }
         return kEncodingPlain;
     }
-    if (head[0] == 0xFF && head[1] == 0xFE) {
-        return kEncodingUtf16Le;
-    }
-    if (head[0] == 0xFE && head[1] == 0xFF) {
-        return kEncodingUtf16Be;
-    }
-    if (head[0] == 0xEF && head[1] == 0xBB) {
-        return kEncodingUtf8Mark;
-    }
-    return kEncodingPlain;
+    gf_writeLogString(fmt::format("cannot open file {} for character encoding, err: {}",
+                                  platform::utf8FromPath(path), platform::fileErrorText(error)));
+    return kEncodingCannotOpen;
 }
 
 bool lf_readTextFileByEncoding(int encoding, const fs::path& path, std::vector<std::string>& lines) {
@@ -254,11 +258,12 @@ bool gf_readExtTextFileToStringVector(const fs::path& path, std::vector<std::str
 namespace {
 
 // Every text file is written under a temporary name and renamed into place once it is on the disk whole,
-// so that a full disk or a power cut leaves the old file, never a cut one.
+// so that a full disk or a power cut leaves the old file, never a cut one. In text mode, as the system's
+// text files end their lines.
 template <class Write>
 bool lf_writeAtomically(const fs::path& path, Write write) {
     AtomicFile file(path, ".tmp", FileFlush::toDisk);
-    if (!file.open()) {
+    if (!file.open(StreamMode::text)) {
         return false;
     }
     return write(file.file()) && file.commit();

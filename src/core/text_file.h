@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/files.h"
+#include "platform/system/file.h"
 
 namespace orv {
 
@@ -39,7 +39,7 @@ class TextFileReader {
     bool readLines(const std::filesystem::path& path, std::list<std::string>& lines);
 
   private:
-    platform::ReadFile m_file;
+    platform::File m_file;
 };
 
 struct TextFile {

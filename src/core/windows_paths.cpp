@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "platform/system/app_data.h"
+#include "platform/system/utf8_path.h"
 
 namespace orv {
 
@@ -92,7 +93,7 @@ std::string lf_caselessMatch(const fs::path& folder, const std::string& name, st
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, listing);
     std::string best;
     for (; !listing && it != fs::directory_iterator(); it.increment(listing)) {
-        const std::string candidate = it->path().filename().string();
+        const std::string candidate = platform::utf8FromPath(it->path().filename());
         if (lf_equalsIgnoringAsciiCase(candidate, name) && (best.empty() || candidate < best)) {
             best = candidate;
         }
@@ -172,6 +173,9 @@ fs::path gf_localPath(std::string_view windowsText) {
     if (windowsText.empty()) {
         return {};
     }
+    if (platform::windowsFileSystem()) {
+        return platform::pathFromUtf8(windowsText);  // the system's own paths: drives, shares and all
+    }
     if (windowsText.size() >= 2 && windowsText[0] == '\\' && gf_isPathSeparator(windowsText[1])) {
         return {};  // a network path: no share of another machine is reached from here
     }
@@ -208,7 +212,7 @@ fs::path gf_findEntry(const fs::path& path, std::error_code& ec, fs::file_type* 
     const fs::path root = path.root_path();
     std::vector<std::string> names;
     for (const fs::path& element : path.relative_path()) {
-        std::string name = element.string();
+        std::string name = platform::utf8FromPath(element);
         if (name.empty() || name == ".") {
             continue;
         }
@@ -224,7 +228,7 @@ fs::path gf_findEntry(const fs::path& path, std::error_code& ec, fs::file_type* 
     }
     fs::path exact = root;
     for (const std::string& name : names) {
-        exact /= name;
+        exact /= platform::pathFromUtf8(name);
     }
     if (exact.empty()) {
         exact = ".";
@@ -244,7 +248,8 @@ fs::path gf_findEntry(const fs::path& path, std::error_code& ec, fs::file_type* 
     // Some name differs in letter case: walk the names one by one.
     fs::path current = root;
     for (const std::string& name : names) {
-        const fs::path next = current.empty() ? fs::path(name) : current / name;
+        const fs::path next =
+            current.empty() ? platform::pathFromUtf8(name) : current / platform::pathFromUtf8(name);
         const fs::file_status nextStatus = fs::status(next, status);
         if (fs::exists(nextStatus)) {
             current = next;
@@ -258,7 +263,7 @@ fs::path gf_findEntry(const fs::path& path, std::error_code& ec, fs::file_type* 
         if (match.empty()) {
             return {};
         }
-        current = current.empty() ? fs::path(match) : current / match;
+        current = current.empty() ? platform::pathFromUtf8(match) : current / platform::pathFromUtf8(match);
     }
     const fs::file_status found = fs::status(current, status);
     if (!fs::exists(found)) {
@@ -321,7 +326,6 @@ bool gf_listFolderInWindowsOrder(const fs::path& folder, std::vector<ListedEntry
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         // The name and the type the listing gives: a short name costs no allocation, a type no look-up.
-        const std::string& text = it->path().native();
         std::error_code typeError;
         fs::file_type type = fs::file_type::unknown;
         if (it->is_symlink(typeError)) {
@@ -333,7 +337,7 @@ bool gf_listFolderInWindowsOrder(const fs::path& folder, std::vector<ListedEntry
         } else if (typeError) {
             type = fs::file_type::none;
         }
-        entries.push_back({text.substr(text.rfind('/') + 1), type});
+        entries.push_back({platform::utf8FileName(it->path()), type});
     }
     if (ec) {
         entries.clear();

@@ -1,6 +1,9 @@
 #pragma once
 // Paths written by Windows programs (the simulator's configuration files, the folder settings) and the rules
-// of the Windows file system that the readers of those files rely on, on this machine.
+// of the Windows file system that the readers of those files rely on.
+//
+// On Windows these texts are the system's own paths: gf_localPath only makes the (wide) path of the UTF-8
+// text, and the system finds names whatever their case. What follows is how they map onto a Linux machine.
 //
 // Drive letters. "X:\..." names a folder of this machine through the drive map, the text file
 // <application-data folder>/Velmora_P3D-drives.txt (read afresh at every mapping; missing: no entries):

@@ -18,6 +18,7 @@
 #include "core/windows_paths.h"
 #include "core/worker_pool.h"
 #include "liveries/aircraft_cfg.h"
+#include "platform/system/utf8_path.h"
 
 namespace orv {
 
@@ -86,7 +87,7 @@ void lf_collectOldest(PendingTasks& pending, LiveryMerge& merge, bool duringWalk
 // Hands the task of one candidate file to a worker, waiting while every worker is busy.
 void lf_startTask(WorkerPool& workers, PendingTasks& pending, std::int32_t folderIndex,
                   const fs::path& file) {
-    const std::string& text = file.native();
+    const std::string text = platform::utf8FromPath(file);
     const bool ivao =
         text.find("ivao_x-csl") != std::string::npos || text.find("IVAO_MTL") != std::string::npos;
     auto work = std::make_shared<std::packaged_task<TaskResult()>>(
@@ -112,16 +113,17 @@ std::string lf_canonicalFolder(const ListedEntry& listed, const fs::path& path,
                                std::string_view parentCanonical, std::error_code& ec) {
     ec.clear();
     if (listed.type == fs::file_type::directory) {
+        constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
         std::string canonical;
         canonical.reserve(parentCanonical.size() + 1 + listed.name.size());
         canonical.append(parentCanonical);
-        if (canonical.empty() || canonical.back() != '/') {
-            canonical += '/';
+        if (canonical.empty() || canonical.back() != kSeparator) {
+            canonical += kSeparator;
         }
         canonical.append(listed.name);
         return canonical;
     }
-    return fs::canonical(path, ec).native();
+    return platform::utf8FromPath(fs::canonical(path, ec));
 }
 
 }  // namespace
@@ -183,7 +185,7 @@ void LiveryMerge::merge(std::list<LiveryData>&& source) {
 }
 
 void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder) {
-    lf_scanLiveryFolder(folderIndex, folder, folder.string());
+    lf_scanLiveryFolder(folderIndex, folder, platform::utf8FromPath(folder));
 }
 
 void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder, const std::string& windowsText) {
@@ -211,9 +213,9 @@ void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder, const
         }
         stack.back().folder = folder;
         stack.back().windowsText = windowsText;
-        std::string rootCanonical = fs::canonical(folder, ec).native();
+        std::string rootCanonical = platform::utf8FromPath(fs::canonical(folder, ec));
         if (ec) {
-            rootCanonical = fs::absolute(folder).lexically_normal().native();
+            rootCanonical = platform::utf8FromPath(fs::absolute(folder).lexically_normal());
         }
         // Each folder is walked once, by its canonical path: links back into the tree (or to themselves)
         // cannot make the walk go round, and links to folders outside it are still followed. The set holds
@@ -234,7 +236,7 @@ void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder, const
                 !(listed.type == fs::file_type::regular && configName)) {
                 continue;
             }
-            const fs::path entry = level.folder / listed.name;
+            const fs::path entry = level.folder / platform::pathFromUtf8(listed.name);
             try {
                 const fs::file_type type = lf_entryType(listed, entry, ec);
                 if (type == fs::file_type::none) {

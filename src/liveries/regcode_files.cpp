@@ -17,6 +17,7 @@
 #include "core/windows_paths.h"
 #include "core/xml_file.h"
 #include "liveries/scrambled_codes.h"
+#include "platform/system/utf8_path.h"
 
 namespace orv {
 
@@ -119,8 +120,9 @@ bool gf_readRegcodeTxtFolder(const fs::path& folder, std::vector<RegcodeEntry>& 
             throw fs::filesystem_error("directory_iterator::directory_iterator", folder, ec);
         }
         for (const ListedEntry& listed : listing) {
-            const fs::path path = folder / listed.name;
-            if (fs::is_regular_file(path) && gf_equalsUpperCase(".TXT", path.extension().string())) {
+            const fs::path path = folder / platform::pathFromUtf8(listed.name);
+            if (fs::is_regular_file(path) &&
+                gf_equalsUpperCase(".TXT", platform::utf8FromPath(path.extension()))) {
                 ok = lf_readRegcodeTextFile(path, entries) && ok;
             }
         }

@@ -26,6 +26,9 @@ namespace orv {
 RtSocket<platform::net::TcpListener> g_rtServerSocket;
 RtSocket<platform::net::TcpStream> g_rtClientSocket;
 std::atomic<bool> g_rtClientConnected{false};
+// The server's start-up of the socket library is undone once, by the close that follows it: on Windows a
+// clean-up without its start-up would end the socket library under the readers' sockets.
+std::atomic<bool> g_rtSocketLibraryStarted{false};
 
 namespace {
 
@@ -90,8 +93,10 @@ void lf_startServer(const std::string& port) {
         throw SysErrorException(0, fmt::format("WSAStartup failed with error {}", started));
     }
     net::PassiveAddress address;
+    g_rtSocketLibraryStarted = true;
     const int resolved = address.resolve(port, net::ListenOn::loopback);
     if (resolved != 0) {
+        g_rtSocketLibraryStarted = false;
         net::cleanup();
         throw SysErrorException(1, fmt::format("getaddrinfo failed with error {}", resolved));
     }
@@ -101,6 +106,7 @@ void lf_startServer(const std::string& port) {
     const auto fail = [&](int code, const std::string& text) {
         address.release();
         listener.close();
+        g_rtSocketLibraryStarted = false;
         net::cleanup();
         g_rtServerSocket.close();
         throw SysErrorException(code, text);
@@ -275,7 +281,9 @@ void lf_closeServer() {
         g_rtClientSocket.close();
         g_rtClientConnected.exchange(false);
     }
-    net::cleanup();
+    if (g_rtSocketLibraryStarted.exchange(false)) {
+        net::cleanup();
+    }
 }
 
 void gf_resetRtLink() {

@@ -147,6 +147,7 @@ void UdpReader::createSocket() {
         throw SysErrorException(30, fmt::format("WSA startup error: {}", started));
     }
     std::lock_guard lock(m_socketMutex);
+    m_socketLibraryStarted = true;
     m_socket = net::UdpSocket::open();
     m_shutDown = false;
     if (!m_socket.valid()) {
@@ -241,11 +242,17 @@ void UdpReader::handleBytes(std::string_view bytes, bool rtOnThisPc) {
 }
 
 void UdpReader::endThread() {
+    bool started = false;
     {
         std::lock_guard lock(m_socketMutex);
         m_socket.close();
+        started = std::exchange(m_socketLibraryStarted, false);
     }
-    net::cleanup();
+    // Only the start-up of this reader is undone: on Windows a clean-up without its start-up would end the
+    // socket library under the other sockets of the program.
+    if (started) {
+        net::cleanup();
+    }
 }
 
 void UdpReader::stopAndClose() {

@@ -87,13 +87,16 @@ class UdpReader {
     std::array<char, kReceiveBufferSize> m_buffer{};
     std::string m_previous;  // the last datagram handed to process
 
-    // Guards m_socket's creation, binding and closing, m_loopRunning and m_shutDown. The receive itself
-    // runs without it: while the loop runs only the loop closes the socket. Taken alone.
+    // Guards m_socket's creation, binding and closing, m_loopRunning, m_shutDown and m_socketLibraryStarted.
+    // The receive itself runs without it: while the loop runs only the loop closes the socket. Taken alone.
     mutable std::mutex m_socketMutex;
     std::condition_variable m_loopEnded;
     platform::net::UdpSocket m_socket;
     bool m_loopRunning = false;
-    bool m_shutDown = false;  // a stop has shut the socket down: the loop ends whatever `stop` says now
+    bool m_shutDown = false;
+    bool m_socketLibraryStarted =
+        false;  // createSocket started the socket library, endThread ends it  // a stop has shut the socket
+                // down: the loop ends whatever `stop` says now
 };
 
 // Traffic lines: " VEH" lines are ignored, the others split at commas and handed to processLine. Its

@@ -41,7 +41,7 @@ TEST_F(AirportList, ReadSortedByCodeWithEqualCodesInFileOrder) {
     EXPECT_EQ(g_airports[2].iata, "ZRH");
     EXPECT_EQ(g_airports[3].iata, "2ND");
     EXPECT_EQ(g_airports.capacity(), g_airports.size());
-    EXPECT_TRUE(logHas("4 airports read from \"input/airports_p3d.xml\""));
+    EXPECT_TRUE(logHas(test::nativeSeparators("4 airports read from \"input/airports_p3d.xml\"")));
 
     const std::optional<Airport> zurich = gf_findAirport("LSZH");
     ASSERT_TRUE(zurich);
@@ -119,7 +119,7 @@ TEST_P(AirportListErrors, EndInUserError88WithTheReason) {
         gf_readAirports();
         FAIL() << "no error";
     } catch (const UserErrorException& e) {
-        EXPECT_STREQ(e.what(), GetParam().message.c_str());
+        EXPECT_EQ(std::string(e.what()), test::nativeSeparators(GetParam().message));
     }
 }
 

@@ -1,5 +1,6 @@
 // Where an airport's file is found, the probe of the archive, downloads of airport files, the
 // offline-learning test and the quality text.
+
 #include <filesystem>
 #include <functional>
 #include <string>

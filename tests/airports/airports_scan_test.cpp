@@ -25,6 +25,7 @@
 #include "core/settings.h"
 #include "core/shell.h"
 #include "core/windows_paths.h"
+#include "platform/system/utf8_path.h"
 #include "support/bgl_builder.h"
 #include "support/case_name.h"
 #include "support/scenery_tree.h"
@@ -52,6 +53,11 @@ class AirportsScan : public AirportsTest {
   protected:
     void SetUp() override {
         AirportsTest::SetUp();
+        if (platform::windowsFileSystem()) {
+            GTEST_SKIP()
+                << "the simulator's C:\\ProgramData is the test's folder only through the drive map of Linux";
+        }
+        VLMR_REQUIRE_SYMLINKS();
         useDbase(kScanDbase);
         m_root = m_dir.path() / "sim";
         m_install = m_root / "Prepar3D v5";
@@ -398,6 +404,7 @@ TEST_F(ManualScan, ALinkFileOrATbloCopyThatCouldNotBeWrittenIsCounted) {
 }
 
 TEST_F(ManualScan, RemovingTheOutputsNeverFollowsALink) {
+    VLMR_REQUIRE_SYMLINKS();
     const fs::path outside = m_root / "outside";
     fs::create_directories(outside / "folder");
     writeFile(outside / "keep.xml", "keep");
@@ -516,6 +523,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName{});
 
 TEST_F(AirportsScan, AirportFilesAreFourByteStemsWithAnXmlExtension) {
+    VLMR_REQUIRE_SYMLINKS();
     const fs::path folder = "list";
     fs::create_directories(folder);
     for (const char* name : {"EGLL.xml", "EDDF.XML", "LSZH.Xml", "EGL.xml", "EGLLX.xml", "EHAM.txt"}) {

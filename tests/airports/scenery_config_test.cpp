@@ -14,6 +14,7 @@
 #include "core/sim_config_lines.h"
 #include "core/text_file.h"
 #include "core/windows_paths.h"
+#include "platform/system/utf8_path.h"
 #include "support/case_name.h"
 
 namespace orv::test {
@@ -27,6 +28,10 @@ class SceneryConfig : public AirportsTest {
   protected:
     void SetUp() override {
         AirportsTest::SetUp();
+        if (platform::windowsFileSystem()) {
+            GTEST_SKIP()
+                << "the simulator's C:\\ProgramData is the test's folder only through the drive map of Linux";
+        }
         m_install = (m_dir.path() / "P3D v5").string();
         SIM_INSTALL_PATH.set(m_install);
         g_stockSceneryPath = fs::path(m_install) / "Scenery";
@@ -218,7 +223,8 @@ TEST_F(SceneryConfig, ConfigurationFilesAreFoundAsWindowsFindsThem) {
     writeFile(m_dir.path() / "drives.txt", "C=" + (m_dir.path() / "c").string() + "\n");
     SIM_INSTALL_PATH.set("/sim/Prepar3D V6");
     EXPECT_EQ(lf_sceneryConfigFile("scenery_add-ons.xml"),
-              m_dir.path() / "c/ProgramData/Lockheed Martin/Prepar3D v6/scenery_add-ons.xml");
+              m_dir.path() /
+                  test::nativeSeparators("c/ProgramData/Lockheed Martin/Prepar3D v6/scenery_add-ons.xml"));
 }
 
 TEST_F(SceneryConfig, StockSceneryTests) {

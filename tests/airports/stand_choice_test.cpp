@@ -30,8 +30,9 @@ TEST_F(StandChoiceTest, TheStandUnderTheUserIsTheNearestWithin55Metres) {
     addStand("T30", gf_metresFromAirport(0, 30), 20);
     EXPECT_EQ(gf_standNameAt(kParkAirportAt.latitude, kParkAirportAt.longitude), "S30");
 
-    const GeoPosition far = gf_metresFromAirport(0, -200);
-    EXPECT_EQ(gf_standNameAt(far.latitude, far.longitude), "");
+    // Not `far` or `near`: Windows' headers, which the thread library brings in, make both macros.
+    const GeoPosition farAway = gf_metresFromAirport(0, -200);
+    EXPECT_EQ(gf_standNameAt(farAway.latitude, farAway.longitude), "");
     const GeoPosition between = gf_metresFromAirport(0, -20);
     g_userOnGround.store(false);
     EXPECT_EQ(gf_standNameAt(between.latitude, between.longitude), "") << "airborne over the stands";
@@ -109,14 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(StandChoiceTest, TheNearestFreeStandWinsAndAFoundStandEndsTheFallback) {
-    Stand& near = addStand("N", gf_metresFromAirport(0, 10), 20);
+    Stand& nearStand = addStand("N", gf_metresFromAirport(0, 10), 20);
     addStand("M", gf_metresFromAirport(0, 25), 20);
     addOption(addStand("F", gf_metresFromAirport(0, 60), 30), opt({20}).callsign("DLH1"));
     const StaticAircraft a = aircraft("DLH", "A320", 17);
     auto found = gf_findFreeStandNear(kParkAirportAt, a, 0.029697624190064796, true);
     ASSERT_NE(found, g_stands.end());
     EXPECT_EQ(found->id, "N");
-    near.occupied = true;
+    nearStand.occupied = true;
     found = gf_findFreeStandNear(kParkAirportAt, a, 0.029697624190064796, true);
     ASSERT_NE(found, g_stands.end());
     EXPECT_EQ(found->id, "M") << "a stand within reach comes before the option fallback";

@@ -11,9 +11,11 @@
 namespace orv::test {
 namespace {
 
-// The lock lives in the runtime folder, pointed at a folder of the test's own.
+// The lock lives in the runtime folder, pointed at a folder of the test's own (Linux; on Windows it is the
+// named mutex of the logon session).
 class SecondInstanceTest : public ::testing::Test {
   protected:
+#ifndef _WIN32
     void SetUp() override {
         if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
             m_previousRuntime = runtime;
@@ -27,6 +29,7 @@ class SecondInstanceTest : public ::testing::Test {
             ::unsetenv("XDG_RUNTIME_DIR");
         }
     }
+#endif
 
     TempDir m_runtime;
     TempWorkDir m_work;

@@ -34,7 +34,7 @@
 #include "platform/net/udp_socket.h"
 #include "platform/simconnect/local_socket.h"
 #include "platform/simconnect/simconnect.h"
-#include "platform/system/registry.h"
+#include "platform/system/registry_store.h"
 #include "simulator/simulator_thread.h"
 #include "support/sample_dbase.h"
 #include "support/wait.h"

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/settings.h"
+#include "platform/system/registry_store.h"
 #include "platform/system/win_error.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,8 @@
 #include "core/log.h"
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -91,6 +93,7 @@ TEST(Log, BackupNamesUseTheLastDotAndIgnoreNamesWithout) {
 }
 
 TEST(Log, StartFailsWithSysError40WhenTheFileCannotBeCreated) {
+    VLMR_REQUIRE_SYMLINKS();
     TempWorkDir dir;
     // A link into a folder that does not exist: nothing to back up, and the file cannot be made.
     std::filesystem::create_symlink("missing/Log.txt", "Log.txt");
@@ -128,8 +131,9 @@ TEST(Log, TheClosingTimeIsTheLastLineWhileOtherThreadsStillWrite) {
         << lines.back();
 }
 
-// A write that fails for want of room (here the process's file size limit) loses its line only: once
-// there is room again the next lines are written, each on a line of its own.
+#ifndef _WIN32
+// A write that fails for want of room (here the process's file size limit, which Linux has and Windows has
+// not) loses its line only: once there is room again the next lines are written, each on a line of its own.
 TEST(Log, WritingGoesOnAfterAFailedWrite) {
     TempWorkDir dir;
     gf_startLog();
@@ -154,6 +158,7 @@ TEST(Log, WritingGoesOnAfterAFailedWrite) {
     EXPECT_EQ(lines[3], "after");
     EXPECT_EQ(lines[4], "and on");
 }
+#endif
 
 TEST(Log, ConcurrentWritersNeverMixLines) {
     TempWorkDir dir;

@@ -1,6 +1,7 @@
 #include "core/meta_block.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ class Meta : public ::testing::Test {
             p->resetToDefault();
         }
     }
-    long warnings() {
+    std::ptrdiff_t warnings() {
         gf_closeLog();
         const std::vector<std::string> lines = test::readLines(m_work / kLogFileName);
         return std::count(lines.begin(), lines.end(), kWarning);

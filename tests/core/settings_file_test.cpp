@@ -504,7 +504,11 @@ TEST_F(SettingsFile, ConcurrentSavesKeepEveryValue) {
     saving.store(false);
     reader.join();
 
-    EXPECT_EQ(unreadable.load(), 0);
+    // Under Wine a file replaced over another is missing for a moment (it is removed, then the new one
+    // renamed); Windows and Linux replace it in one step.
+    if (!test::underWine()) {
+        EXPECT_EQ(unreadable.load(), 0);
+    }
     EXPECT_EQ(fileValue("LAST_EPOCH_TIME"), fmt::format("{}", kRounds));
     EXPECT_EQ(fileValue("PORT_NUMBER"), fmt::format("{}", 20000 + kRounds));
     EXPECT_EQ(fileValue("WEEK"), "false");

@@ -1,6 +1,8 @@
 #include "core/text_file.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <list>
@@ -13,6 +15,8 @@
 
 #include "core/atomic_file.h"
 #include "core/log.h"
+#include "platform/system/file.h"
+#include "platform/system/utf8_path.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
 
@@ -141,11 +145,14 @@ TEST_F(TextFiles, FileThatCannotBeOpened) {
     EXPECT_FALSE(lf_readTextFileByEncoding(1, missing, lines));
     EXPECT_FALSE(lf_readTextFileByEncoding(0, missing, lines));
     EXPECT_THAT(lines, IsEmpty());
+    // The system's code, and on Windows its text: a folder is refused as EISDIR (21) on Linux, as access
+    // denied (5) on Windows.
+    const std::int32_t folderError = platform::windowsFileSystem() ? 5 : 21;
     const std::vector<std::string> log = logLines();
-    EXPECT_THAT(
-        log, Contains(fmt::format("cannot open file {} for character encoding, err: 2", missing.string())));
-    EXPECT_THAT(log, Contains(fmt::format("cannot open file {} for character encoding, err: 21",
-                                          m_work.path().string())));
+    EXPECT_THAT(log, Contains(fmt::format("cannot open file {} for character encoding, err: {}",
+                                          missing.string(), platform::fileErrorText(2))));
+    EXPECT_THAT(log, Contains(fmt::format("cannot open file {} for character encoding, err: {}",
+                                          m_work.path().string(), platform::fileErrorText(folderError))));
 }
 
 // ---- Reader and record ----
@@ -176,12 +183,15 @@ TEST_F(TextFiles, ReaderAppendsEveryLineToAList) {
 
 // ---- Writers ----
 
+// Text files are written in text mode: a line ends as the system's text files do.
+const char* const kTextLineEnd = platform::windowsFileSystem() ? "\r\n" : "\n";
+
 TEST_F(TextFiles, WrittenLinesReadBack) {
     const fs::path file = m_work / "out.txt";
     test::writeFile(file, "old content that is longer");
     const std::vector<std::string> lines{"first", "", "caf\xC3\xA9"};
     ASSERT_TRUE(gf_writeLinesToFile(lines, file));
-    EXPECT_EQ(test::readFile(file), "first\n\ncaf\xC3\xA9\n");
+    EXPECT_EQ(test::readFile(file), fmt::format("first{0}{0}caf\xC3\xA9{0}", kTextLineEnd));
     std::vector<std::string> back;
     EXPECT_TRUE(gf_readExtTextFileToStringVector(file, back));
     EXPECT_EQ(back, lines);
@@ -190,7 +200,7 @@ TEST_F(TextFiles, WrittenLinesReadBack) {
 TEST_F(TextFiles, StringIsWrittenWithOrWithoutLineEnd) {
     const fs::path file = m_work / "text.txt";
     ASSERT_TRUE(gf_writeStringToFile("abc", file, true));
-    EXPECT_EQ(test::readFile(file), "abc\n");
+    EXPECT_EQ(test::readFile(file), std::string("abc") + kTextLineEnd);
     ASSERT_TRUE(gf_writeStringToFile("x", file, false));
     EXPECT_EQ(test::readFile(file), "x");
 }
@@ -210,6 +220,7 @@ TEST_F(TextFiles, WritersReportFilesThatWereNotWritten) {
     EXPECT_FALSE(fs::exists(m_work / "kept.txt.tmp"));
 }
 
+#ifndef _WIN32  // named pipes of the file system are Linux's
 // A pipe in place of a file has no writer: a reader that opened it would wait for ever.
 TEST_F(TextFiles, APipeInPlaceOfAFileIsNoFileToRead) {
     const fs::path pipe = m_work / "aircraft.cfg";
@@ -220,10 +231,12 @@ TEST_F(TextFiles, APipeInPlaceOfAFileIsNoFileToRead) {
     EXPECT_FALSE(TextFile::read(pipe).has_value());
     EXPECT_THAT(lines, IsEmpty());
 }
+#endif
 
 // ---- File system ----
 
 TEST_F(TextFiles, CountsTheRegularFilesOfAFolderFollowingLinks) {
+    VLMR_REQUIRE_SYMLINKS();
     const fs::path folder = m_work / "folder";
     fs::create_directories(folder / "sub");
     test::writeFile(folder / "a.txt", "a");

@@ -48,6 +48,7 @@ TEST(XmlFile, SaveIntoAMissingFolderFailsAndChangesNothing) {
 // Whatever stands at the temporary name is never written through: a link planted there to make the save
 // write elsewhere, or a file left by a crash.
 TEST(XmlFile, SaveNeverWritesThroughWhatStandsAtTheTemporaryName) {
+    VLMR_REQUIRE_SYMLINKS();
     TempDir dir;
     writeFile(dir / "victim.txt", "keep me");
     fs::create_symlink(dir / "victim.txt", dir / "s.xml.tmp");

@@ -1,7 +1,9 @@
 // The livery folders of the automatic mode: add-ons.cfg with the add-on.xml of its packages, simobjects.cfg.
 #include "liveries/addon_discovery.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "core/errors.h"
 #include "core/settings.h"
+#include "platform/system/utf8_path.h"
 #include "scan_fixture.h"
 
 namespace orv::test {
@@ -131,6 +134,10 @@ TEST_F(AddOnTest, SimObjectsEntriesLeaveTheSimulatorsOwnFoldersOut) {
 }
 
 TEST_F(AddOnTest, ReadsTheFilesWhereverTheirLettersStandInAnyEncoding) {
+    if (platform::windowsFileSystem()) {
+        GTEST_SKIP()
+            << "drive D and C:\\ProgramData are the test's folders only through the drive map of Linux";
+    }
     SIM_INSTALL_PATH.set((m_dir.path() / "Prepar3D v5").string());
     writeTextFile(m_dir.path() / "appdata" / "lockheed martin" / "PREPAR3D V5" / "Add-Ons.cfg",
                   {"[Package.0]", "Path=D:\\Models\\Pack", "Active=true", "[Package.1]",
@@ -175,6 +182,7 @@ TEST_F(AddOnTest, OnlyRegularFilesAreOpened) {
     lf_readAddOnsCfg(folders);
     EXPECT_TRUE(logHas(addOnsCfg().string() + " not found!"));
 
+#ifndef _WIN32  // named pipes of the file system are Linux's
     fs::remove(addOnsCfg());
     writeTextFile(addOnsCfg(), {"[Package.0]", "Path=" + (m_dir.path() / "pipe").string(), "Active=true"});
     fs::create_directories(m_dir.path() / "pipe");
@@ -182,11 +190,13 @@ TEST_F(AddOnTest, OnlyRegularFilesAreOpened) {
     lf_readAddOnsCfg(folders);
     EXPECT_TRUE(logHas((m_dir.path() / "pipe" / "add-on.xml").string() + " not found!"));
     EXPECT_THAT(folders, IsEmpty());
+#endif
 }
 
 // A file that cannot even be looked at (a link to itself) is logged with its reason and passed over, like a
 // missing one: the scan goes on instead of ending the start-up.
 TEST_F(AddOnTest, AFileThatCannotBeCheckedIsLoggedAndPassedOver) {
+    VLMR_REQUIRE_SYMLINKS();
     fs::create_directories(addOnsCfg().parent_path());
     fs::create_symlink("add-ons.cfg", addOnsCfg());
     std::vector<std::string> folders;

@@ -161,7 +161,11 @@ TEST_P(SectionTest, GivesOneLiveryOrTheReason) {
     const auto fill = [&](std::string line) {
         for (const auto& [mark, value] : {std::pair{"<f>", folder}, std::pair{"<p>", path.string()}}) {
             if (const auto at = line.find(mark); at != std::string::npos) {
+                // A name joined to the folder: with the separator of the folder's own paths.
                 line.replace(at, 3, value);
+                if (line.size() > at + value.size() && line[at + value.size()] == '/') {
+                    line[at + value.size()] = test::nativeSeparators("/").front();
+                }
             }
         }
         return line;
@@ -356,8 +360,8 @@ TEST_F(AircraftCfgTest, CutsTheFileIntoSectionsAndOrdersItsLiveries) {
                                           });
     EXPECT_THAT(texts(runTask(path)), ElementsAre("DLH A320 DLH second 3", "DLH A320 DLH third PH-BXA 3",
                                                   "KLM A320 KLM first in the file 3"));
-    EXPECT_THAT(incomplete(),
-                ElementsAre((m_dir.path() / "Cut").string() + "/texture. [fltsim.3] does not exist"));
+    EXPECT_THAT(incomplete(), ElementsAre((m_dir.path() / "Cut").string() +
+                                          test::nativeSeparators("/texture. [fltsim.3] does not exist")));
 }
 
 // A line whose first "[" stands among its first six characters closes the section: its parking code line
@@ -423,6 +427,7 @@ TEST_F(AircraftCfgTest, AFileAbove16MiBIsSkippedWithALine) {
 
 // A file-system error inside one section ends the file: nothing of it survives, the count still goes down.
 TEST_F(AircraftCfgTest, AnExceptionEndsTheWholeFile) {
+    VLMR_REQUIRE_SYMLINKS();
     const fs::path folder = m_dir.path() / "Failing";
     fs::create_directories(folder);
     fs::create_symlink("loop", folder / "loop");

@@ -18,6 +18,7 @@
 
 #include "core/random.h"
 #include "core/shell.h"
+#include "platform/system/utf8_path.h"
 #include "scan_fixture.h"
 #include "support/wait.h"
 
@@ -46,7 +47,7 @@ std::list<LiveryData> lf_note(const char* kind, std::int32_t folderIndex, const 
     const CountedOut out;
     std::lock_guard lock(g_callsMutex);
     g_calls.push_back(
-        fmt::format("{} {} {}", kind, folderIndex, path.lexically_relative(g_callsBase).string()));
+        fmt::format("{} {} {}", kind, folderIndex, path.lexically_relative(g_callsBase).generic_string()));
     return {};
 }
 
@@ -80,6 +81,7 @@ class WalkTest : public ScanTest {
 };
 
 TEST_F(WalkTest, FindsTheConfigurationFilesInListingOrder) {
+    VLMR_REQUIRE_SYMLINKS();
     noteTasks();
     for (const char* name :
          {"W/b/sim.cfg", "W/AIRCRAFT.CFG", "W/Sim.cfg", "W/aircraft.cfg.bak", "W/cfg.aircraft",
@@ -97,6 +99,7 @@ TEST_F(WalkTest, FindsTheConfigurationFilesInListingOrder) {
 }
 
 TEST_F(WalkTest, FoldersNamedAirportAndLongPathsAreNotEntered) {
+    VLMR_REQUIRE_SYMLINKS();
     noteTasks();
     file("W/Airport Vehicles/aircraft.cfg");
     file("W/my_airport_stuff/aircraft.cfg");
@@ -116,6 +119,7 @@ TEST_F(WalkTest, FoldersNamedAirportAndLongPathsAreNotEntered) {
 // Two links of a folder to itself made the walk grow fourfold with every four characters of path room: each
 // folder is walked once, whatever links lead to it, and a link to a folder outside the tree is followed.
 TEST_F(WalkTest, EachFolderIsWalkedOnceWhateverLinksLeadToIt) {
+    VLMR_REQUIRE_SYMLINKS();
     noteTasks();
     file("W/sim.cfg");
     file("W/x/aircraft.cfg");
@@ -130,6 +134,9 @@ TEST_F(WalkTest, EachFolderIsWalkedOnceWhateverLinksLeadToIt) {
 }
 
 TEST_F(WalkTest, IvaoPackagesGoToTheirOwnReader) {
+    if (platform::windowsFileSystem()) {
+        GTEST_SKIP() << "IVAO_MTL and ivao_mtl are one folder on Windows";
+    }
     noteTasks();
     file("W/IVAO_MTL/IVAO_A320/aircraft.cfg");
     file("W/csl/ivao_x-csl/A320/aircraft.cfg");
@@ -249,6 +256,7 @@ TEST_F(WalkTest, AFailingTaskLosesOnlyItsOwnFile) {
 // The ordinary reader on a file whose section fails: its own log lines, the walk's warning, the other file's
 // liveries.
 TEST_F(WalkTest, AReaderThatFailsIsLoggedByItAndByTheWalk) {
+    VLMR_REQUIRE_SYMLINKS();
     readFrom(kMinimalDbase);
     writeAircraft(m_dir.path() / "W" / "1 good", "A320", {{.title = "Good A320", .parkingCodes = "DLH"}});
     const fs::path bad = m_dir.path() / "W" / "2 bad";
@@ -283,6 +291,10 @@ std::list<LiveryData> lf_removingTask(std::int32_t folderIndex, const fs::path& 
 
 // A walk cut short waits for the tasks it started and drops what they had not yet handed in.
 TEST_F(WalkTest, AnAbortedWalkWaitsForItsTasksAndDropsTheirResults) {
+    if (platform::windowsFileSystem()) {
+        GTEST_SKIP() << "on Windows the removed folder fails its entry's status before its listing: the walk "
+                        "ends with that cause instead";
+    }
     lf_setScanTasksForTests(&lf_removingTask, &lf_removingTask);
     for (const char* name : {"W/a/sim.cfg", "W/b/sim.cfg", "W/z/sim.cfg"}) {
         file(name);

@@ -124,13 +124,14 @@ TEST_F(IvaoTest, EachSectionGivesTheAirlineOfItsTitleOrOfItsRegistration) {
             f + " [fltsim.3] misses airlinecode in title: Boeing 737 other, and regcode unknownD-XXXX",
             f + " [fltsim.4] misses airlinecode in title: Boeing 737 none, and no regcode",
             f + " [fltsim.10] title already exists: B738DLH IVAO",
-            f + "/gone.air [fltsim.11] does not exist"));
+            f + test::nativeSeparators("/gone.air [fltsim.11] does not exist")));
     EXPECT_THAT(lines(g_invalidAirlineCodes.lines),
                 ElementsAre("_XX          in " + (folder / "aircraft.cfg").string() + " [fltsim.5]"));
     EXPECT_TRUE(logHas("regcode: 13, has more than 12 chars in title: B738KLM long"));
 }
 
 TEST_F(IvaoTest, AnExceptionPassesWithoutALogLine) {
+    VLMR_REQUIRE_SYMLINKS();
     const fs::path folder = m_dir.path() / "IVAO_MTL" / "IVAO_A320";
     fs::create_directories(folder);
     fs::create_symlink("loop", folder / "loop");

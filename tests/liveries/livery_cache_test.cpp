@@ -111,8 +111,8 @@ TEST_F(LiveryTest, CacheRoundTripWritesTheAttributesInOrderAndReadsThemBack) {
               "\t<liv airl=\"FDX\" type=\"B744\" cargo=\"true\" title=\"FedEx 747\" atcid=\"N702FD\" />");
     EXPECT_EQ(lines[11], "\t<liv airl=\"ZZZ\" type=\"C172\" cargo=\"true\" title=\"Generic\" />");
     EXPECT_EQ(lines[12], "</liveries>");
-    EXPECT_TRUE(logHas("\"output/LiveriesScanned.xml\" saved"));
-    EXPECT_TRUE(logHas("4 liveries in output/LiveriesScanned.xml"));
+    EXPECT_TRUE(logHas(test::nativeSeparators("\"output/LiveriesScanned.xml\" saved")));
+    EXPECT_TRUE(logHas(test::nativeSeparators("4 liveries in output/LiveriesScanned.xml")));
 
     const std::vector<LiveryData> written = scanned();
     lf_readLiveriesScanned();
@@ -123,7 +123,8 @@ TEST_F(LiveryTest, CacheRoundTripWritesTheAttributesInOrderAndReadsThemBack) {
         expected.folderIndex = 0;
         EXPECT_THAT(*it++, SameFields(expected));
     }
-    EXPECT_TRUE(logHas("No scan done, 4 liveries read from output/LiveriesScanned.xml"));
+    EXPECT_TRUE(
+        logHas(test::nativeSeparators("No scan done, 4 liveries read from output/LiveriesScanned.xml")));
     EXPECT_THAT(logWarnings(), IsEmpty());
 }
 
@@ -166,8 +167,8 @@ TEST_F(LiveryTest, AWriteThatCannotBeCompletedLeavesThePreviousCache) {
     setScanned({liv("DLH", "A320", "T")});
     lf_writeLiveriesScanned();
     EXPECT_EQ(readFile(kCachePath), "the previous cache");
-    EXPECT_TRUE(logHas("could not save to \"output/LiveriesScanned.xml\""));
-    EXPECT_TRUE(logHas("1 liveries in output/LiveriesScanned.xml"));
+    EXPECT_TRUE(logHas(test::nativeSeparators("could not save to \"output/LiveriesScanned.xml\"")));
+    EXPECT_TRUE(logHas(test::nativeSeparators("1 liveries in output/LiveriesScanned.xml")));
 }
 
 struct RefusalCase {
@@ -191,7 +192,7 @@ TEST_P(CacheRefusals, EndTheReadingWithTheirUserErrorAndAnEmptyList) {
         lf_readLiveriesScanned();
         FAIL() << "no error";
     } catch (const UserErrorException& e) {
-        EXPECT_EQ(std::string(e.what()), c.message);
+        EXPECT_EQ(std::string(e.what()), test::nativeSeparators(c.message));
     }
     EXPECT_TRUE(g_scannedLiveries.empty());
     EXPECT_FALSE(logHas("No scan done, 0 liveries read from output/LiveriesScanned.xml"));

@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "core/shell.h"
 #include "liveries/livery_index.h"
+#include "platform/system/utf8_path.h"
 #include "scan_fixture.h"
 #include "support/case_name.h"
 
@@ -85,6 +86,9 @@ std::list<LiveryData> lf_countedTask(std::int32_t folderIndex, const fs::path& p
 }
 
 TEST_F(RescanTest, FoldersThatAreNoDirectoriesAreSkippedWithoutAnIndex) {
+    if (platform::windowsFileSystem()) {
+        GTEST_SKIP() << "Windows opens DIR as it is written; the folder's own letter case is found on Linux";
+    }
     lf_setScanTasksForTests(&lf_countedTask, &lf_countedTask);
     g_recordsOfFolder = {{"dir", 12}};
     put(m_dir.path() / "a file", "x");
@@ -119,6 +123,9 @@ std::list<LiveryData> lf_firstFolderTask(std::int32_t folderIndex, const fs::pat
 // The walk's cut-offs read the folder as the setting names it: a drive D that lies on this machine below a
 // folder named "airport", and deeper than the simulator's paths may go, changes nothing.
 TEST_F(RescanTest, TheWalkTestsThePathAsWindowsNamesIt) {
+    if (platform::windowsFileSystem()) {
+        GTEST_SKIP() << "drive D is the test's folder only through the drive map of Linux";
+    }
     lf_setScanTasksForTests(&lf_firstFolderTask, &lf_firstFolderTask);
     g_walkedDrive = pathOfLength(m_dir.path() / "my airport drive", 200);
     put(m_dir.path() / "drives.txt", "D=" + g_walkedDrive.string() + "\n");
@@ -162,7 +169,7 @@ TEST_F(RescanTest, EachFolderLogsWhatItAdded) {
         }
         return tally.total;
     };
-    const std::string in = "found in " + m_dir.path().string() + "/";
+    const std::string in = "found in " + m_dir.path().string() + test::nativeSeparators("/");
     EXPECT_EQ(scan({"none"}), 0);
     EXPECT_TRUE(logHas("No liveries " + in + "none"));
     EXPECT_EQ(scan({"forty", "one", "none"}), 41);
@@ -397,11 +404,13 @@ TEST_F(RescanTest, SummaryLinesCountTheirReports) {
     EXPECT_EQ(report[0], "ABCDEFGHIJKLMN in " + (folder / "Two" / "aircraft.cfg").string() + " [fltsim.0]\r");
     EXPECT_EQ(report[1], "QQQ          in " + (folder / "Two" / "aircraft.cfg").string() + " [fltsim.1]\r");
     EXPECT_EQ(report[2], "XY           in " + (folder / "One" / "aircraft.cfg").string() + " [fltsim.0]\r");
-    EXPECT_TRUE(logHas("3 invalid airline codes, see output/errors/InvalidAirlineCodes.txt"));
+    EXPECT_TRUE(
+        logHas(test::nativeSeparators("3 invalid airline codes, see output/errors/InvalidAirlineCodes.txt")));
 
     put(folder / "Two" / "aircraft.cfg", "");
     lf_rescanLiveries();
-    EXPECT_TRUE(logHas("1 invalid airline code, see output/errors/InvalidAirlineCodes.txt"));
+    EXPECT_TRUE(
+        logHas(test::nativeSeparators("1 invalid airline code, see output/errors/InvalidAirlineCodes.txt")));
     EXPECT_EQ(readLines(g_invalidAirlineCodesReportPath).size(), 1U);
 }
 
@@ -442,10 +451,14 @@ class StandInTest : public RescanTest, public ::testing::WithParamInterface<int>
 // With one worker as the expectation was written, and with eight: the folders are walked one after the other
 // and the results taken in the order the files were found, so more workers give the very same files.
 TEST_P(StandInTest, TheStandInInstallationGivesTheExpectedCacheAndReports) {
+    if (platform::windowsFileSystem()) {
+        GTEST_SKIP()
+            << "the stand-in installation's C:\\ProgramData is reached only through the drive map of Linux";
+    }
     readFrom(std::string(kStandInDbase) + kOtherCategories);
     writeMyRegcodes("mine.txt", kStandInMyRegcodes);
     const StandInInstallation sim = writeStandInInstallation(m_dir.path() / "sim");
-    ::setenv("XDG_CONFIG_HOME", sim.appData.c_str(), 1);
+    platform::setAppDataFolderForTests(sim.appData);
     SIM_INSTALL_PATH.set(sim.simFolder.string());
     LIG_AUTOMATIC.set(true);
     g_maxWorkers = GetParam();

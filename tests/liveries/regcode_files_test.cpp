@@ -43,7 +43,7 @@ TEST_P(RegcodeLines, GiveTheirEntryOrTheirWarning) {
     std::vector<RegcodeEntry> entries;
     EXPECT_EQ(gf_readRegcodeTxtFolder(g_myRegcodesFolder, entries), c.ok);
     EXPECT_EQ(entries, c.entries);
-    EXPECT_EQ(logWarnings(), c.warnings);
+    EXPECT_EQ(logWarnings(), test::nativeSeparators(c.warnings));
 }
 
 std::string wrongLength(const std::string& code) {
@@ -133,8 +133,8 @@ TEST_F(LiveryTest, OnlyTextFilesDirectlyInTheFolderAreRead) {
     }
     std::sort(titles.begin() + 1, titles.end());
     EXPECT_THAT(titles, ElementsAre("already in the list", "Title A", "Title B", "Title C", "Title D"));
-    EXPECT_TRUE(logHas("Processing regcodes file \"input/my_regcodes/list.txt\""));
-    EXPECT_TRUE(logHas("Processing regcodes file \"input/my_regcodes/MORE.TXT\""));
+    EXPECT_TRUE(logHas(test::nativeSeparators("Processing regcodes file \"input/my_regcodes/list.txt\"")));
+    EXPECT_TRUE(logHas(test::nativeSeparators("Processing regcodes file \"input/my_regcodes/MORE.TXT\"")));
     EXPECT_EQ(logLines().back(), "5 liveries read");
 }
 
@@ -164,8 +164,8 @@ TEST_F(LiveryTest, AFolderThatCannotBeListedFailsTheReading) {
     std::vector<RegcodeEntry> entries;
     EXPECT_FALSE(gf_readRegcodeTxtFolder(g_myRegcodesFolder, entries));
     ASSERT_EQ(logWarnings().size(), 1U);
-    EXPECT_THAT(logWarnings().front(),
-                ::testing::StartsWith("Error in reading regcode file input/my_regcodes, what: "));
+    EXPECT_THAT(logWarnings().front(), ::testing::StartsWith(test::nativeSeparators(
+                                           "Error in reading regcode file input/my_regcodes, what: ")));
 }
 
 // ---- the downloaded XML file
@@ -206,7 +206,7 @@ TEST_F(LiveryTest, XmlItemsGiveEntriesInDocumentOrder) {
                                      RegcodeEntry{"one", {"N12A"}, true}, RegcodeEntry{"True", {}, true},
                                      RegcodeEntry{"yes", {}, true}, RegcodeEntry{"zero", {}, false},
                                      RegcodeEntry{"false", {}, false}, RegcodeEntry{"empty", {}, false}));
-    EXPECT_TRUE(logHas("Reading input/AIG-regcodes.xml"));
+    EXPECT_TRUE(logHas(test::nativeSeparators("Reading input/AIG-regcodes.xml")));
     EXPECT_EQ(logLines().back(), "8 liveries read");
     EXPECT_THAT(logWarnings(), IsEmpty());
 }
@@ -226,8 +226,9 @@ TEST_F(LiveryTest, AStoredRegistrationTooLongCostsOnlyItself) {
     const std::vector<std::string> warnings = logWarnings();
     ASSERT_EQ(warnings.size(), 2U);
     EXPECT_THAT(warnings[0],
-                ::testing::StartsWith("regcode \"" + tooLong +
-                                      "\" of \"Two codes\" in input/AIG-regcodes.xml skipped: "));
+                ::testing::StartsWith(
+                    "regcode \"" + tooLong +
+                    test::nativeSeparators("\" of \"Two codes\" in input/AIG-regcodes.xml skipped: ")));
     EXPECT_THAT(warnings[1], ::testing::StartsWith("regcode \"" + tooLong + "\" of \"Only the long one\""));
 }
 
@@ -248,7 +249,7 @@ TEST_F(LiveryTest, AnXmlFileThatCannotBeLoadedGivesNothing) {
         std::vector<RegcodeEntry> entries;
         EXPECT_FALSE(gf_readRegcodeXml(gf_aigRegcodesPath(), entries));
         EXPECT_THAT(entries, IsEmpty());
-        EXPECT_EQ(logWarnings().back(), "Failed to load input/AIG-regcodes.xml");
+        EXPECT_EQ(logWarnings().back(), test::nativeSeparators("Failed to load input/AIG-regcodes.xml"));
         EXPECT_FALSE(fs::exists("input/AIG-regcodes0.xml"));
     }
 }

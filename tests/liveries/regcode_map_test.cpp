@@ -64,7 +64,8 @@ TEST_F(RegcodeMapTest, EachLaterSourceOverridesTheEarlierWithTheReportsToShowIt)
     EXPECT_EQ(readFile(g_inlineRegcodesReportPath),
               crlf({"D-AIZA \"DLH A320 D-AIZA {bis}\" => already in use by \"DLH A320 D-AIZA\"",
                     "==> [DLH B748] D-ABYA \"DLH B748 late\" not available?"}));
-    EXPECT_TRUE(logHas("2 in-line regcode clashes, see \"output/errors/InlineRegcodes.txt\""));
+    EXPECT_TRUE(logHas(
+        test::nativeSeparators("2 in-line regcode clashes, see \"output/errors/InlineRegcodes.txt\"")));
     EXPECT_THAT(mapContents(),
                 UnorderedElementsAre(Pair("D-AIZA", "DLH A320 D-AIZA"), Pair("D-AIZB", "DLH A320 D-AIZB")));
 
@@ -79,10 +80,10 @@ livery - = Generic A320
     lf_processOfflineRegcodes();
 
     EXPECT_EQ(readFile(gf_offlineRegcodesReportPath()),
-              crlf({"Processing file input/AIG-regcodes.xml",
+              crlf({test::nativeSeparators("Processing file input/AIG-regcodes.xml"),
                     "   regcode D-AIZB for \"DLH A320 fleet\", instead of the same for \"DLH A320 D-AIZB\"",
                     "2 new regcodes added, 1 regcode replaced, 1 regcode defined as special",
-                    "Processing files in input/my_regcodes",
+                    test::nativeSeparators("Processing files in input/my_regcodes"),
                     "   regcode D-AIZC for \"DLH A320 D-AIZB\", instead of the same for \"DLH A320 fleet\"",
                     "0 new regcodes added, 1 regcode replaced, 1 regcode defined as special"}));
     EXPECT_THAT(mapContents(),
@@ -97,14 +98,13 @@ livery - = Generic A320
     EXPECT_EQ(g_specialLiveries.front().data(), gf_findIndexedTitle("DLH A320 D-AIZA").data());
 
     // The user's bad line goes to the status line, not to the report.
-    EXPECT_EQ(
-        statusText(),
-        "There were errors in processing the regcode files in folder \"input/my_regcodes\", see the Log.txt");
+    EXPECT_EQ(statusText(), test::nativeSeparators("There were errors in processing the regcode files in "
+                                                   "folder \"input/my_regcodes\", see the Log.txt"));
     const std::vector<std::string> lines = logLines();
     EXPECT_THAT(std::vector<std::string>(lines.end() - 3, lines.end()),
                 ElementsAre(statusText(),
-                            "Offline regcode files processed, results can be found in "
-                            "\"output/info/OfflineRegcodes.txt\"",
+                            test::nativeSeparators("Offline regcode files processed, results can be found in "
+                                                   "\"output/info/OfflineRegcodes.txt\""),
                             "2 special liveries"));
     EXPECT_FALSE(fs::exists(gf_aigRegcodesPath()));
     EXPECT_TRUE(fs::exists("input/AIG-regcodes0.xml"));
@@ -136,12 +136,11 @@ TEST_F(RegcodeMapTest, AnAigFileThatCannotBeLoadedIsReportedInThreeLines) {
     process({liv("DLH", "A320", "DLH A320 fleet")});
     serveRegcodesDocument("<AIG-regcodes><livery title=\"x\"></AIG-regcodes>");
     lf_processOfflineRegcodes();
-    EXPECT_EQ(
-        readFile(gf_offlineRegcodesReportPath()),
-        crlf({"Processing file input/AIG-regcodes.xml",
-              "There were errors in processing the AIG-regcode file \"input/AIG-regcodes.xml\", see the "
-              "Log.txt",
-              "0 new regcodes added"}));
+    EXPECT_EQ(readFile(gf_offlineRegcodesReportPath()),
+              crlf({test::nativeSeparators("Processing file input/AIG-regcodes.xml"),
+                    test::nativeSeparators("There were errors in processing the AIG-regcode file "
+                                           "\"input/AIG-regcodes.xml\", see the Log.txt"),
+                    "0 new regcodes added"}));
     EXPECT_FALSE(fs::exists(gf_aigRegcodesPath()));
     EXPECT_FALSE(logHas("0 special liveries"));
 }
@@ -230,7 +229,7 @@ livery - special = Nor this one
     lf_readDontUseTitles();
     EXPECT_THAT(g_dontUseTitles, ElementsAre("Not this one", "Nor this one", "My own unwanted title"));
     EXPECT_TRUE(logHas("2 don't use titles read"));
-    EXPECT_TRUE(logHas("1 don't use title read from files in input/my_regcodes"));
+    EXPECT_TRUE(logHas(test::nativeSeparators("1 don't use title read from files in input/my_regcodes")));
     EXPECT_FALSE(fs::exists(gf_aigRegcodesPath()));
     EXPECT_TRUE(lf_isDontUseTitle("Nor this one"));
     EXPECT_FALSE(lf_isDontUseTitle("nor this one"));
@@ -240,7 +239,7 @@ livery - special = Nor this one
 TEST_F(LiveryTest, DontUseTitlesWithoutDownloadOrFiles) {
     lf_readDontUseTitles();
     EXPECT_THAT(g_dontUseTitles, IsEmpty());
-    EXPECT_EQ(logWarnings().back(), "reading input/AIG-regcodes.xml failed?");
+    EXPECT_EQ(logWarnings().back(), test::nativeSeparators("reading input/AIG-regcodes.xml failed?"));
     EXPECT_FALSE(logHas("0 don't use titles read from files in input/my_regcodes"));
 }
 

@@ -18,6 +18,7 @@
 #include "liveries/livery_cache.h"
 #include "liveries/scan_reports.h"
 #include "livery_fixture.h"
+#include "platform/system/app_data.h"
 #include "support/sim_tree.h"
 
 namespace orv::test {
@@ -36,10 +37,7 @@ class ScanTest : public LiveryTest {
   protected:
     void SetUp() override {
         LiveryTest::SetUp();
-        if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) {
-            m_savedXdg = xdg;
-        }
-        ::setenv("XDG_CONFIG_HOME", (m_dir.path() / "appdata").c_str(), 1);
+        platform::setAppDataFolderForTests(m_dir.path() / "appdata");
         gf_setDriveMapPathForTests(m_dir.path() / "drives.txt");
         g_maxWorkers = 1;
         g_runningWorkers = 0;
@@ -50,11 +48,7 @@ class ScanTest : public LiveryTest {
         EXPECT_EQ(g_runningWorkers.load(), 0) << "a scan task is still counted";
         lf_setScanTasksForTests(nullptr, nullptr);
         gf_setDriveMapPathForTests(std::nullopt);
-        if (m_savedXdg) {
-            ::setenv("XDG_CONFIG_HOME", m_savedXdg->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_CONFIG_HOME");
-        }
+        platform::setAppDataFolderForTests(std::nullopt);
         LiveryTest::TearDown();
     }
 
@@ -86,8 +80,6 @@ class ScanTest : public LiveryTest {
         std::filesystem::create_directories(path.parent_path());
         writeFile(path, content);
     }
-
-    std::optional<std::string> m_savedXdg;
 };
 
 }  // namespace orv::test

@@ -11,6 +11,7 @@
 
 #include "core/settings.h"
 #include "core/sim_config_lines.h"
+#include "platform/system/utf8_path.h"
 #include "scan_fixture.h"
 #include "support/case_name.h"
 
@@ -19,7 +20,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WindowsPathTest : public ScanTest {};
+// How Windows paths map onto a Linux machine (the drive map, the look-up of names in any case): on Windows
+// the paths are the system's own and these rules do not apply.
+class WindowsPathTest : public ScanTest {
+  protected:
+    void SetUp() override {
+        ScanTest::SetUp();
+        if (platform::windowsFileSystem()) {
+            GTEST_SKIP() << "Windows paths are the system's own here";
+        }
+    }
+};
 
 struct LocalCase {
     std::string name;
@@ -50,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LocalCase{"RootedWithoutDriveIsOnC", "\\AI\\x", "/opt/sims/AI/x"},
                       LocalCase{"NetworkPathNamesNothing", "\\\\server\\share\\x", ""},
                       LocalCase{"PathOfThisMachine", "/home/user/AI", "/home/user/AI"},
-                      LocalCase{"RelativeStaysRelative", "SimObjects\\Airplanes", "SimObjects/Airplanes"},
+                      LocalCase{"RelativeStaysRelative", "SimObjects\\Airplanes",
+                                test::nativeSeparators("SimObjects/Airplanes")},
                       LocalCase{"Empty", "", ""}),
     CaseName());
 
@@ -61,6 +73,19 @@ TEST_F(WindowsPathTest, WithoutALocalSimulatorFolderAnUnlistedDriveNamesNothing)
     EXPECT_EQ(gf_localPath("C:\\ProgramData"), fs::path());
     put(m_dir.path() / "drives.txt", "c=/mnt/c\n");
     EXPECT_EQ(gf_localPath("C:\\ProgramData"), fs::path("/mnt/c/ProgramData"));
+}
+
+// On Windows the text is the system's own path, whatever its letters: drives, shares and names outside
+// the ANSI code page stay as they are.
+TEST(WindowsLocalPath, IsTheSystemsPathOfTheText) {
+    if (!platform::windowsFileSystem()) {
+        GTEST_SKIP() << "Linux maps the drives (LocalPathTest)";
+    }
+    EXPECT_EQ(gf_localPath("C:\\Users\\J\xC3\xB6rg \xE4\xB8\xAD\\AI"),
+              fs::path(u8"C:\\Users\\J\u00F6rg \u4E2D\\AI"));
+    EXPECT_EQ(gf_localPath("\\\\server\\share\\AI"), fs::path(u8"\\\\server\\share\\AI"));
+    EXPECT_EQ(gf_localPath("SimObjects\\Airplanes"), fs::path(u8"SimObjects\\Airplanes"));
+    EXPECT_EQ(gf_localPath(""), fs::path());
 }
 
 TEST(WindowsJoin, JoinsAsWindowsDoes) {
@@ -76,6 +101,9 @@ class FindEntryTest : public WindowsPathTest {
   protected:
     void SetUp() override {
         WindowsPathTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         fs::create_directories(m_base / "Model");
         fs::create_directories(m_base / "TEXTURE.BLUE");
         fs::create_directories(m_base / "Same");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/system/utf8_path.h"
 #include "platform/system/win_error.h"
 #include "support/case_name.h"
 
@@ -160,14 +161,18 @@ TEST(AnsiCodePage, EveryAssignedByteRoundTrips) {
 }
 
 TEST(AnsiCodePage, UnassignedBytesAndForeignCharactersAreErrors) {
-    for (const char* ansi : {"a\x81", "\x8D", "\x8F", "\x90", "\x9D"}) {
-        const AnsiConversion utf8 = ansiToUtf8(ansi);
-        EXPECT_EQ(utf8.error, kErrorNoUnicodeTranslation) << ansi;
-        EXPECT_EQ(utf8.text, "");
+    // The five bytes that Windows-1252 leaves unassigned are errors for the Linux stand-in; Windows' own
+    // table of the code page maps them to the control characters U+0081 ... U+009D, and its answer counts.
+    if (!windowsFileSystem()) {
+        for (const char* ansi : {"a\x81", "\x8D", "\x8F", "\x90", "\x9D"}) {
+            const AnsiConversion utf8 = ansiToUtf8(ansi);
+            EXPECT_EQ(utf8.error, kErrorNoUnicodeTranslation) << ansi;
+            EXPECT_EQ(utf8.text, "");
+        }
+        EXPECT_EQ(utf8ToAnsi("\xC2\x81").error, kErrorNoUnicodeTranslation);
     }
-    // U+4E2D has no place in the code page; U+0081 neither, although the byte 0x81 looks like it.
+    // U+4E2D has no place in the code page, and broken UTF-8 is no text.
     EXPECT_EQ(utf8ToAnsi("a\xE4\xB8\xAD").error, kErrorNoUnicodeTranslation);
-    EXPECT_EQ(utf8ToAnsi("\xC2\x81").error, kErrorNoUnicodeTranslation);
     EXPECT_EQ(utf8ToAnsi("\xC3\x28").error, kErrorNoUnicodeTranslation);
 }
 

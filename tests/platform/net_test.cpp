@@ -84,7 +84,8 @@ TEST(Net, FailuresGiveTheProgramsErrorCodes) {
     EXPECT_TRUE(address.resolved());
 
     EXPECT_EQ(startup(2, 2), 0);
-    EXPECT_NE(startup(1, 1), 0);
+    cleanup();
+    EXPECT_NE(startup(0, 1), 0);  // below every version there is
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/system/registry.h"
+#include "platform/system/registry_store.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,16 +1,11 @@
 #include "support/http_server.h"
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <span>
 #include <stdexcept>
 #include <string_view>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -18,7 +13,7 @@ namespace orv::test {
 
 namespace {
 
-constexpr int kPollMs = 20;
+constexpr std::chrono::milliseconds kPoll{20};
 
 const char* lf_reason(int status) {
     switch (status) {
@@ -31,12 +26,9 @@ const char* lf_reason(int status) {
     }
 }
 
-bool lf_sendAll(int socket, std::string_view bytes) {
+bool lf_sendAll(platform::net::TcpStream& socket, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const std::ptrdiff_t n = socket.send(bytes);
         if (n <= 0) {
             return false;
         }
@@ -54,7 +46,10 @@ std::string lf_header(const std::string& head, std::string_view name) {
         const std::string line =
             head.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         if (line.size() > name.size() && line[name.size()] == ':' &&
-            ::strncasecmp(line.c_str(), name.data(), name.size()) == 0) {
+            std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            })) {
             const std::size_t value = line.find_first_not_of(' ', name.size() + 1);
             return value == std::string::npos ? std::string() : line.substr(value);
         }
@@ -66,29 +61,22 @@ std::string lf_header(const std::string& head, std::string_view name) {
 }  // namespace
 
 HttpServer::HttpServer() {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listener < 0) {
-        throw std::runtime_error("socket failed");
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(m_listener, 16) != 0 ||
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(m_listener);
+    platform::net::startup(2, 2);
+    m_listener = platform::net::TcpListener::open();
+    if (!m_listener.valid() || !m_listener.bind({platform::net::kLoopbackAddress, 0}) ||
+        !m_listener.listen()) {
+        platform::net::cleanup();
         throw std::runtime_error("bind or listen failed");
     }
-    m_port = ntohs(address.sin_port);
+    m_port = m_listener.localPort();
     m_thread = std::thread([this] { run(); });
 }
 
 HttpServer::~HttpServer() {
     m_stop.store(true);
     m_thread.join();
-    ::close(m_listener);
+    m_listener.close();
+    platform::net::cleanup();
 }
 
 std::string HttpServer::baseAddress() const {
@@ -144,32 +132,29 @@ std::vector<std::string> HttpServer::requestedPaths() const {
 
 void HttpServer::run() {
     while (!m_stop.load()) {
-        pollfd listener{m_listener, POLLIN, 0};
-        if (::poll(&listener, 1, kPollMs) <= 0) {
+        if (m_listener.waitReadable(kPoll) <= 0) {
             continue;
         }
-        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) {
+        platform::net::TcpStream client = m_listener.accept();
+        if (!client.valid()) {
             continue;
         }
         answer(client);
-        ::close(client);
     }
 }
 
-void HttpServer::answer(int client) {
+void HttpServer::answer(platform::net::TcpStream& client) {
     // The request head; a body is never expected.
     std::string head;
     while (head.find("\r\n\r\n") == std::string::npos) {
         if (m_stop.load()) {
             return;
         }
-        pollfd in{client, POLLIN, 0};
-        if (::poll(&in, 1, kPollMs) <= 0) {
+        if (client.waitReadable(kPoll) <= 0) {
             continue;
         }
         char buffer[4096];
-        const ssize_t n = ::recv(client, buffer, sizeof(buffer), 0);
+        const std::ptrdiff_t n = client.receive(std::span(buffer));
         if (n <= 0) {
             return;
         }
@@ -206,10 +191,9 @@ void HttpServer::answer(int client) {
     }
     // Keep the connection open and silent until the client hangs up or the server stops.
     while (!m_stop.load()) {
-        pollfd in{client, POLLIN, 0};
-        if (::poll(&in, 1, kPollMs) > 0) {
+        if (client.waitReadable(kPoll) > 0) {
             char buffer[256];
-            if (::recv(client, buffer, sizeof(buffer), 0) <= 0) {
+            if (client.receive(std::span(buffer)) <= 0) {
                 return;
             }
         }

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/net/tcp_socket.h"
+
 namespace orv::test {
 
 class HttpServer {
@@ -53,10 +55,10 @@ class HttpServer {
     };
 
     void run();
-    void answer(int client);
+    void answer(platform::net::TcpStream& client);
     void setRoute(const std::string& path, Route route);
 
-    int m_listener = -1;
+    platform::net::TcpListener m_listener;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;  // guards m_routes and m_requests

@@ -6,7 +6,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "platform/system/app_data.h"
 
 namespace orv::test {
 
@@ -17,7 +21,7 @@ TempDir::TempDir() {
     const fs::path base = fs::temp_directory_path();
     for (int attempt = 0; attempt < 1000; ++attempt) {
         fs::path candidate =
-            base / ("vlmr-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+            base / ("vlmr-test-" + std::to_string(platform::processId()) + "-" + std::to_string(counter++));
         if (fs::create_directory(candidate)) {
             m_path = candidate;
             return;
@@ -38,6 +42,43 @@ TempWorkDir::TempWorkDir() : m_previous(fs::current_path()) {
 TempWorkDir::~TempWorkDir() {
     std::error_code ignored;
     fs::current_path(m_previous, ignored);
+}
+
+std::string nativeSeparators(std::string text) {
+    const auto preferred = static_cast<char>(fs::path::preferred_separator);
+    for (char& c : text) {
+        if (c == '/') {
+            c = preferred;
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> nativeSeparators(std::vector<std::string> texts) {
+    for (std::string& text : texts) {
+        text = nativeSeparators(std::move(text));
+    }
+    return texts;
+}
+
+bool underWine() {
+#ifdef _WIN32
+    // Wine's ntdll has an export of its own that Windows' has not.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+bool symlinksAvailable() {
+    static const bool available = [] {
+        const TempDir dir;
+        std::error_code ec;
+        fs::create_symlink("target", dir.path() / "link", ec);
+        return !ec;
+    }();
+    return available;
 }
 
 std::string readFile(const fs::path& path) {

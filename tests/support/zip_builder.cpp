@@ -4,13 +4,14 @@
 
 #include <zip.h>
 
+#include "platform/system/utf8_path.h"
 #include "support/temp_dir.h"
 
 namespace orv::test {
 
 void writeZip(const std::filesystem::path& path, const std::vector<ZipItem>& items) {
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive = zip_open(platform::utf8FromPath(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) {
         throw std::runtime_error("zip_open failed");
     }

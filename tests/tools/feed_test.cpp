@@ -674,7 +674,7 @@ std::optional<std::uint32_t> otherAddressOfThisMachine() {
 // One datagram and the address it was sent to (host byte order), or "" when none comes.
 std::pair<std::string, std::uint32_t> receiveWithDestination(net::UdpSocket& socket) {
     const int on = 1;
-    EXPECT_EQ(::setsockopt(socket.descriptor(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on), 0);
+    EXPECT_EQ(::setsockopt(static_cast<int>(socket.descriptor()), IPPROTO_IP, IP_PKTINFO, &on, sizeof on), 0);
     if (socket.waitReadable(test::kPatience) != 1) {
         return {};
     }
@@ -686,7 +686,7 @@ std::pair<std::string, std::uint32_t> receiveWithDestination(net::UdpSocket& soc
     message.msg_iovlen = 1;
     message.msg_control = control.data();
     message.msg_controllen = control.size();
-    const auto size = ::recvmsg(socket.descriptor(), &message, 0);
+    const auto size = ::recvmsg(static_cast<int>(socket.descriptor()), &message, 0);
     std::uint32_t destination = 0;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {

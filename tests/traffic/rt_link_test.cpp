@@ -1,7 +1,5 @@
 #include "traffic/rt_link.h"
 
-#include <sys/socket.h>
-
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +18,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "platform/net/tcp_socket.h"
+#include "platform/net/udp_socket.h"
 #include "support/case_name.h"
 #include "support/wait.h"
 #include "traffic_fixture.h"
@@ -69,8 +68,7 @@ class Peer {
     // RealTraffic quits with a reset, so that the program's next send fails; waits until the program's end
     // of the connection has seen it.
     void quit() {
-        const linger abort{1, 0};
-        ASSERT_EQ(::setsockopt(m_stream.descriptor(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort)), 0);
+        ASSERT_TRUE(m_stream.resetOnClose());
         m_stream.close();
         ASSERT_TRUE(eventually([] {
             bool reset = false;
@@ -513,6 +511,18 @@ TEST_F(RtLink, TheCloseEndsTheWaitForTheVersionReply) {
 }
 
 // ---- the server's start
+
+// Closing a link that never started (no RealTraffic on this PC) or was closed already leaves the socket
+// library to the other sockets of the program: on Windows an extra clean-up would end it under them.
+TEST_F(RtLink, ClosingALinkThatDidNotStartLeavesTheOtherSocketsWorking) {
+    lf_closeServer();
+    lf_closeServer();
+    EXPECT_THROW(lf_startServer("no-such-service-here"), SysErrorException);
+    lf_closeServer();
+    net::UdpSocket udp = net::UdpSocket::open();
+    ASSERT_TRUE(udp.valid());
+    EXPECT_TRUE(udp.bind({net::kLoopbackAddress, 0}));
+}
 
 TEST_F(RtLink, AServerThatCannotStartRaisesItsCode) {
     EXPECT_THAT(

@@ -86,6 +86,7 @@ class TrafficLineTest : public ::testing::Test {
         g_autoRangeTen = false;
         g_parkAirportLoaded = false;
         g_parkAirport.clear();
+        gf_setParkElevationReference(std::nullopt);  // another test's loaded airport leaves one
         g_tick = 1234;
         g_lastTrafficTimestamp = 0.0;
     }

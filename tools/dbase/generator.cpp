@@ -572,7 +572,8 @@ void writeDbasePackage(const std::string& xml, const std::filesystem::path& zipP
 void writePackage(const std::string& content, const std::string& entryName,
                   const std::filesystem::path& zipPath) {
     int error = 0;
-    zip_t* archive = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive = zip_open(reinterpret_cast<const char*>(zipPath.u8string().c_str()),
+                              ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) {
         throw std::runtime_error(fmt::format("cannot create {}", zipPath.string()));
     }

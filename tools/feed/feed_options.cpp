@@ -1,9 +1,5 @@
 #include "feed/feed_options.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
-
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -11,6 +7,8 @@
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "platform/net/socket.h"
 
 namespace orv::feed {
 
@@ -38,9 +36,6 @@ options:
   --log FILE          log to the file instead of the standard output
 Everything is sent to this machine only. A refused option ends the program with exit code 2.
 )";
-
-constexpr std::uint32_t kLoopbackNetwork = 0x7f000000;  // 127.0.0.0/8
-constexpr std::uint32_t kLoopbackMask = 0xff000000;
 
 // The next argument as the value of `option`, or the error that it is missing.
 class ArgumentReader {
@@ -117,12 +112,12 @@ bool lf_readPort(std::string_view option, const std::string& text, std::uint16_t
 
 bool lf_readAddress(std::string_view option, const std::string& text, std::uint32_t& address,
                     std::string& error) {
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1) {
+    const std::optional<std::uint32_t> parsed = platform::net::parseIpv4(text);
+    if (!parsed) {
         error = fmt::format("{}: \"{}\" is not an IPv4 address (a.b.c.d)", option, text);
         return false;
     }
-    const std::uint32_t value = ntohl(parsed.s_addr);
+    const std::uint32_t value = *parsed;
     if (!isAddressOfThisMachine(value)) {
         error = fmt::format("{}: {} is not an address of this machine", option, text);
         return false;
@@ -256,22 +251,7 @@ std::string addressText(std::uint32_t address) {
 }
 
 bool isAddressOfThisMachine(std::uint32_t address) {
-    if ((address & kLoopbackMask) == kLoopbackNetwork) {
-        return true;
-    }
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) {
-        return false;
-    }
-    bool found = false;
-    for (const ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET) {
-            const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-            found = ntohl(ipv4->sin_addr.s_addr) == address;
-        }
-    }
-    ::freeifaddrs(list);
-    return found;
+    return platform::net::isAddressOfThisMachine(address);
 }
 
 }  // namespace orv::feed

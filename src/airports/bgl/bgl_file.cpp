@@ -1,9 +1,10 @@
 #include "airports/bgl/bgl_file.h"
 
 #include <algorithm>
-#include <system_error>
+#include <cstddef>
+#include <span>
 
-#include "platform/system/files.h"
+#include "platform/system/file.h"
 
 namespace orv {
 
@@ -39,15 +40,16 @@ bool lf_hasAirportSection(const std::filesystem::path& bglPath) {
     // The scan asks this of every scenery file: one read takes the header with a table of up to 48 sections;
     // the size of the open file tells whether a longer table fits. Only a regular file is opened, so that a
     // pipe in its place cannot block the task.
-    std::error_code ec;
-    platform::ReadFile file = platform::ReadFile::open(bglPath, ec);
-    if (!file.isOpen()) {
+    std::int32_t error = 0;
+    platform::File file = platform::File::openRead(bglPath, error);
+    if (!file.valid()) {
         return false;
     }
-    const auto readUpTo = [&file, &ec](unsigned char* to, std::size_t count) {
+    const auto readUpTo = [&file](unsigned char* to, std::size_t count) {
+        const std::span<std::byte> room = std::as_writable_bytes(std::span(to, count));
         std::size_t got = 0;
         while (got < count) {
-            const std::int64_t n = file.read(reinterpret_cast<char*>(to) + got, count - got, ec);
+            const std::ptrdiff_t n = file.read(room.subspan(got));
             if (n <= 0) {
                 break;
             }

@@ -1,13 +1,14 @@
 #include "airports/bgl/bgl_stream.h"
 
 #include <bit>
-#include <cstdio>
+#include <cstddef>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 
 #include <fmt/format.h>
 
-#include "platform/system/files.h"
+#include "platform/system/file.h"
 
 namespace orv {
 
@@ -30,19 +31,19 @@ BglStream::BglStream(std::string_view bytes) : m_bytes(lf_wholeWords(bytes.size(
 std::optional<BglStream> BglStream::readFile(const std::filesystem::path& path) {
     // Only a regular file, opened so that a pipe in its place cannot block the task; read straight into the
     // image.
-    std::error_code ec;
-    platform::ReadFile file = platform::ReadFile::open(path, ec);
-    if (!file.isOpen()) {
+    std::int32_t error = 0;
+    platform::File file = platform::File::openRead(path, error);
+    if (!file.valid()) {
         return std::nullopt;
     }
     const auto fileSize = static_cast<std::size_t>(file.size());
     std::optional<BglStream> stream(std::in_place);
     stream->m_bytes.assign(lf_wholeWords(fileSize), 0);
     // A file that shrank since its size was taken is read as far as it goes.
+    const std::span<std::byte> image = std::as_writable_bytes(std::span(stream->m_bytes)).first(fileSize);
     std::size_t got = 0;
     while (got < fileSize) {
-        const std::int64_t n =
-            file.read(reinterpret_cast<char*>(stream->m_bytes.data()) + got, fileSize - got, ec);
+        const std::ptrdiff_t n = file.read(image.subspan(got));
         if (n <= 0) {
             break;
         }

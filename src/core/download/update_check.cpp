@@ -8,11 +8,11 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <nlohmann/json.hpp>
 
 #include "core/atomic_file.h"
@@ -23,12 +23,20 @@
 #include "core/settings.h"
 #include "core/shell.h"
 #include "core/text_file.h"
+#include "platform/system/sha256.h"
 
 namespace orv {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+bool lf_writeBytes(const std::string& bytes, const fs::path& target) {
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
+}
 
 constexpr const char* kUpdateFailedStatus =
     "The downloading/unzipping of the new version failed? Try manually via Quillbrook website";
@@ -39,10 +47,6 @@ std::uint64_t lf_entryLimit(std::uint64_t normal) {
     const std::uint64_t forTests = g_entryLimitForTests.load();
     return forTests != 0 ? forTests : normal;
 }
-
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 
 bool lf_isSha256Text(const std::string& text) {
     if (text.size() != 64) {
@@ -172,7 +176,9 @@ bool lf_downloadDataPackage(const char* package, const char* word, const fs::pat
                     if (read == ZipArchive::kTooLarge) {
                         lf_logEntryTooLarge(package, limit);
                     }
-                    result = read == 0 && gf_writeStringToFile(text, target, false);
+                    // The entry's bytes as they are: a text-mode write would double the CR of every
+                    // CR LF on Windows.
+                    result = read == 0 && lf_writeBytes(text, target);
                 }
                 archive.close();
             }
@@ -218,30 +224,30 @@ SiteVersion gf_parseVersionFile(std::string_view firstLine) {
 
 std::string gf_fileSha256(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    const std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-    if (!in.is_open() || !context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+    if (!in.is_open()) {
         return {};
     }
+    platform::Sha256 sha256;
     std::vector<char> buffer(65536);
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const std::streamsize got = in.gcount();
-        if (got > 0 && EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got)) != 1) {
+        if (got > 0 &&
+            !sha256.update(std::as_bytes(std::span(buffer.data(), static_cast<std::size_t>(got))))) {
             return {};
         }
     }
     if (in.bad()) {
         return {};
     }
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) {
+    const std::optional<platform::Sha256Digest> digest = sha256.finish();
+    if (!digest) {
         return {};
     }
     std::string text;
-    text.reserve(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
-        text += fmt::format("{:02x}", digest[i]);
+    text.reserve(2 * digest->size());
+    for (const std::byte b : *digest) {
+        text += fmt::format("{:02x}", std::to_integer<unsigned>(b));
     }
     return text;
 }

@@ -1,4 +1,5 @@
 #include "core/download/zip_archive.h"
+#include "platform/system/utf8_path.h"
 
 #include <memory>
 #include <utility>
@@ -38,7 +39,7 @@ ZipArchive& ZipArchive::operator=(ZipArchive&& other) noexcept {
 bool ZipArchive::open(const std::filesystem::path& path) {
     close();
     int error = 0;
-    m_archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    m_archive = zip_open(platform::utf8FromPath(path).c_str(), ZIP_RDONLY, &error);
     return m_archive != nullptr;
 }
 

@@ -39,12 +39,15 @@ class PassiveAddress {
 class TcpStream : public Socket {
   public:
     TcpStream() noexcept = default;
-    explicit TcpStream(int descriptor) noexcept : Socket(descriptor) {}
+    explicit TcpStream(NativeSocket descriptor) noexcept : Socket(descriptor) {}
 
     // Connects to the endpoint (blocking); an invalid stream when that fails.
     [[nodiscard]] static TcpStream connectTo(Ipv4Endpoint remote);
 
     bool setNoDelay(bool on);
+    // The close that follows ends the connection with a reset instead of an orderly shutdown (a linger of
+    // 0 s): the peer's next send fails.
+    bool resetOnClose();
     // One send of the data: the number of bytes taken, or -1 on an error.
     [[nodiscard]] std::ptrdiff_t send(std::string_view data);
     // One receive: the number of bytes, 0 when the peer closed (or after shutdown()), -1 on an error.
@@ -68,7 +71,7 @@ class TcpListener : public Socket {
     [[nodiscard]] TcpStream accept();
 
   private:
-    explicit TcpListener(int descriptor) noexcept : Socket(descriptor) {}
+    explicit TcpListener(NativeSocket descriptor) noexcept : Socket(descriptor) {}
 };
 
 }  // namespace orv::platform::net

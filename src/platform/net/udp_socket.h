@@ -24,7 +24,7 @@ class UdpSocket : public Socket {
     bool sendTo(std::string_view data, Ipv4Endpoint to);
 
   private:
-    explicit UdpSocket(int descriptor) noexcept : Socket(descriptor) {}
+    explicit UdpSocket(NativeSocket descriptor) noexcept : Socket(descriptor) {}
 };
 
 }  // namespace orv::platform::net

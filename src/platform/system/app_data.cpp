@@ -1,18 +1,33 @@
+// The application-data folder and the tests' override of it, the same on every system.
 #include "platform/system/app_data.h"
 
-#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+#include "platform/system/app_data_system.h"
 
 namespace orv::platform {
 
+namespace {
+
+std::mutex g_overrideMutex;  // guards g_override; taken alone
+std::optional<std::filesystem::path> g_override;
+
+}  // namespace
+
 std::filesystem::path appDataFolder() {
-    // Only absolute values count, as the XDG rules say; a relative one is ignored.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-        return xdg;
+    {
+        const std::lock_guard lock(g_overrideMutex);
+        if (g_override) {
+            return *g_override;
+        }
     }
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        return std::filesystem::path(home) / ".config";
-    }
-    return {};
+    return systemAppDataFolder();
+}
+
+void setAppDataFolderForTests(std::optional<std::filesystem::path> folder) {
+    const std::lock_guard lock(g_overrideMutex);
+    g_override = std::move(folder);
 }
 
 }  // namespace orv::platform

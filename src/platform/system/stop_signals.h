@@ -1,8 +1,11 @@
 #pragma once
-// SIGINT and SIGTERM as requests to close the program: while a StopSignals object watches, the two signals
-// are blocked in the thread that started it and in every thread started after it (they inherit the mask),
-// and a thread of its own hands each one to a function. The program then ends the way its close button
-// ends it instead of being killed in the middle of its work.
+// SIGINT and SIGTERM as requests to close the program, so that it ends the way its close button ends it
+// instead of being killed in the middle of its work.
+// - Linux: while a StopSignals object watches, the two signals are blocked in the thread that started it and
+//   in every thread started after it (they inherit the mask), and a thread of its own hands each one to a
+//   function.
+// - Windows: the console's Ctrl-C and Ctrl-Break (SIGINT) and its close, logoff and shutdown (SIGTERM), when
+//   the program has a console; the system calls the handler on a thread of its own.
 #include <csignal>
 #include <functional>
 #include <thread>
@@ -27,10 +30,14 @@ class StopSignals {
     void watch();
 
     std::function<void(int)> m_onSignal;
+#ifdef _WIN32
+    bool m_watching = false;
+#else
     int m_signalFd = -1;
     int m_wakeFd = -1;
     bool m_maskChanged = false;
     sigset_t m_previousMask{};
+#endif
     std::thread m_thread;
 };
 

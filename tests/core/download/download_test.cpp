@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName{});
 
 TEST_F(Download, ALinkPlantedAtThePartialNameIsNotWrittenThrough) {
+    VLMR_REQUIRE_SYMLINKS();
     m_server.serve("/file.bin", "fresh");
     test::writeFile("victim.txt", "keep me");
     fs::create_symlink("victim.txt", "file.bin.part");

@@ -1,5 +1,7 @@
 #include "platform/net/socket.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -65,22 +67,52 @@ int errorCodeOfErrno(int errnoValue) {
     return errnoValue;
 }
 
+std::optional<std::uint32_t> parseIpv4(const std::string& text) {
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1) {
+        return std::nullopt;
+    }
+    return ntohl(parsed.s_addr);
+}
+
+bool isAddressOfThisMachine(std::uint32_t address) {
+    if ((address & 0xff000000U) == (kLoopbackAddress & 0xff000000U)) {
+        return true;
+    }
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) {
+        return false;
+    }
+    bool found = false;
+    for (const ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
+        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET) {
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's address type
+            const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+            found = ntohl(ipv4->sin_addr.s_addr) == address;
+        }
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
+Socket::Socket(NativeSocket descriptor) noexcept : m_descriptor(descriptor < 0 ? kNoSocket : descriptor) {}
+
 Socket::~Socket() {
     close();
 }
 
-Socket::Socket(Socket&& other) noexcept : m_descriptor(other.m_descriptor.exchange(-1)) {}
+Socket::Socket(Socket&& other) noexcept : m_descriptor(other.m_descriptor.exchange(kNoSocket)) {}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
     if (this != &other) {
         close();
-        m_descriptor.store(other.m_descriptor.exchange(-1), std::memory_order_release);
+        m_descriptor.store(other.m_descriptor.exchange(kNoSocket), std::memory_order_release);
     }
     return *this;
 }
 
 void Socket::shutdown() noexcept {
-    const int fd = descriptor();
+    const int fd = static_cast<int>(descriptor());
     if (fd >= 0) {
         // An unconnected UDP socket answers ENOTCONN, yet the blocked receive is woken all the same.
         static_cast<void>(::shutdown(fd, SHUT_RDWR));
@@ -88,7 +120,7 @@ void Socket::shutdown() noexcept {
 }
 
 void Socket::close() noexcept {
-    const int fd = m_descriptor.exchange(-1, std::memory_order_acq_rel);
+    const int fd = static_cast<int>(m_descriptor.exchange(kNoSocket, std::memory_order_acq_rel));
     if (fd >= 0) {
         static_cast<void>(::close(fd));
     }
@@ -98,7 +130,7 @@ Ipv4Endpoint Socket::localEndpoint() const noexcept {
     sockaddr_in address{};
     socklen_t length = sizeof(address);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's address type
-    if (::getsockname(descriptor(), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+    if (::getsockname(static_cast<int>(descriptor()), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
         address.sin_family != AF_INET) {
         setLastErrorFromErrno();
         return {};
@@ -107,7 +139,7 @@ Ipv4Endpoint Socket::localEndpoint() const noexcept {
 }
 
 int Socket::waitReadable(std::chrono::milliseconds timeout) const noexcept {
-    pollfd entry{descriptor(), POLLIN, 0};
+    pollfd entry{static_cast<int>(descriptor()), POLLIN, 0};
     const auto ms = timeout.count() < 0 ? 0 : timeout.count();
     const int result = ::poll(&entry, 1, ms > 2'000'000'000 ? 2'000'000'000 : static_cast<int>(ms));
     if (result < 0) {

@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "platform/net/address.h"
+#include "platform/net/posix/address.h"
 
 namespace orv::platform::net {
 
@@ -86,7 +86,7 @@ TcpStream TcpStream::connectTo(Ipv4Endpoint remote) {
     }
     const sockaddr_in address = toSockaddr(remote);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's address type
-    if (::connect(stream.descriptor(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    if (::connect(fdOf(stream), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         setLastErrorFromErrno();
         stream.close();
     }
@@ -94,11 +94,20 @@ TcpStream TcpStream::connectTo(Ipv4Endpoint remote) {
 }
 
 bool TcpStream::setNoDelay(bool on) {
-    return setIntOption(descriptor(), IPPROTO_TCP, TCP_NODELAY, on ? 1 : 0);
+    return setIntOption(fdOf(*this), IPPROTO_TCP, TCP_NODELAY, on ? 1 : 0);
+}
+
+bool TcpStream::resetOnClose() {
+    const linger abort{1, 0};
+    if (::setsockopt(fdOf(*this), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort)) != 0) {
+        setLastErrorFromErrno();
+        return false;
+    }
+    return true;
 }
 
 std::ptrdiff_t TcpStream::send(std::string_view data) {
-    const ssize_t result = ::send(descriptor(), data.data(), data.size(), MSG_NOSIGNAL);
+    const ssize_t result = ::send(fdOf(*this), data.data(), data.size(), MSG_NOSIGNAL);
     if (result < 0) {
         setLastErrorFromErrno();
         return -1;
@@ -107,7 +116,7 @@ std::ptrdiff_t TcpStream::send(std::string_view data) {
 }
 
 std::ptrdiff_t TcpStream::receive(std::span<char> buffer) {
-    const ssize_t result = ::recv(descriptor(), buffer.data(), buffer.size(), 0);
+    const ssize_t result = ::recv(fdOf(*this), buffer.data(), buffer.size(), 0);
     if (result < 0) {
         setLastErrorFromErrno();
         return -1;
@@ -124,13 +133,13 @@ TcpListener TcpListener::open() {
 }
 
 bool TcpListener::setBlocking(bool on) {
-    const int flags = ::fcntl(descriptor(), F_GETFL);
+    const int flags = ::fcntl(fdOf(*this), F_GETFL);
     if (flags < 0) {
         setLastErrorFromErrno();
         return false;
     }
     const int wanted = on ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
-    if (::fcntl(descriptor(), F_SETFL, wanted) != 0) {
+    if (::fcntl(fdOf(*this), F_SETFL, wanted) != 0) {
         setLastErrorFromErrno();
         return false;
     }
@@ -138,7 +147,7 @@ bool TcpListener::setBlocking(bool on) {
 }
 
 bool TcpListener::setReuseAddress(bool on) {
-    return setIntOption(descriptor(), SOL_SOCKET, SO_REUSEADDR, on ? 1 : 0);
+    return setIntOption(fdOf(*this), SOL_SOCKET, SO_REUSEADDR, on ? 1 : 0);
 }
 
 bool TcpListener::bind(const PassiveAddress& address) {
@@ -146,7 +155,7 @@ bool TcpListener::bind(const PassiveAddress& address) {
         setLastError(kErrorInvalidArgument);
         return false;
     }
-    if (::bind(descriptor(), address.info()->ai_addr, address.info()->ai_addrlen) != 0) {
+    if (::bind(fdOf(*this), address.info()->ai_addr, address.info()->ai_addrlen) != 0) {
         setLastErrorFromErrno();
         return false;
     }
@@ -156,7 +165,7 @@ bool TcpListener::bind(const PassiveAddress& address) {
 bool TcpListener::bind(Ipv4Endpoint local) {
     const sockaddr_in address = toSockaddr(local);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's address type
-    if (::bind(descriptor(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    if (::bind(fdOf(*this), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         setLastErrorFromErrno();
         return false;
     }
@@ -164,7 +173,7 @@ bool TcpListener::bind(Ipv4Endpoint local) {
 }
 
 bool TcpListener::listen() {
-    if (::listen(descriptor(), SOMAXCONN) != 0) {
+    if (::listen(fdOf(*this), SOMAXCONN) != 0) {
         setLastErrorFromErrno();
         return false;
     }
@@ -172,7 +181,7 @@ bool TcpListener::listen() {
 }
 
 TcpStream TcpListener::accept() {
-    const int fd = ::accept4(descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(fdOf(*this), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
         setLastErrorFromErrno();
     }

@@ -17,8 +17,8 @@
 
 namespace orv::platform {
 
-std::vector<std::filesystem::path> defaultSingleInstanceLockFiles() {
-    const std::string name = fmt::format("Velmora_P3D-{}.lock", getuid());
+std::vector<std::filesystem::path> defaultSingleInstanceLockFiles(std::string_view lockName) {
+    const std::string name = fmt::format("{}-{}.lock", lockName, getuid());
     std::vector<std::filesystem::path> files;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
         files.emplace_back(std::filesystem::path(runtime) / name);
@@ -31,17 +31,19 @@ std::vector<std::filesystem::path> defaultSingleInstanceLockFiles() {
 
 SingleInstance::SingleInstance() : m_candidates(defaultSingleInstanceLockFiles()) {}
 
+SingleInstance::SingleInstance(std::string_view name) : m_candidates(defaultSingleInstanceLockFiles(name)) {}
+
 SingleInstance::SingleInstance(std::vector<std::filesystem::path> candidates)
     : m_candidates(std::move(candidates)) {}
 
 SingleInstance::~SingleInstance() {
-    if (m_fd >= 0) {
-        ::close(m_fd);  // closing the only descriptor of the open file drops the lock
+    if (m_handle >= 0) {
+        ::close(static_cast<int>(m_handle));  // closing the only descriptor of the open file drops the lock
     }
 }
 
 SingleInstance::Result SingleInstance::acquire() {
-    if (m_fd >= 0) {
+    if (m_handle >= 0) {
         return Result::acquired;
     }
     m_failure.clear();
@@ -66,7 +68,7 @@ SingleInstance::Result SingleInstance::acquire() {
             rc = ::flock(fd, LOCK_EX | LOCK_NB);
         } while (rc != 0 && errno == EINTR);
         if (rc == 0) {
-            m_fd = fd;
+            m_handle = fd;
             m_held = file;
             return Result::acquired;
         }

@@ -4,7 +4,7 @@
 
 #include <netinet/in.h>
 
-#include "platform/net/address.h"
+#include "platform/net/posix/address.h"
 
 namespace orv::platform::net {
 
@@ -19,7 +19,7 @@ UdpSocket UdpSocket::open() {
 bool UdpSocket::bind(Ipv4Endpoint local) {
     const sockaddr_in address = toSockaddr(local);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's address type
-    if (::bind(descriptor(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    if (::bind(fdOf(*this), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         setLastErrorFromErrno();
         return false;
     }
@@ -28,8 +28,7 @@ bool UdpSocket::bind(Ipv4Endpoint local) {
 
 std::ptrdiff_t UdpSocket::receive(std::span<char> buffer) {
     // MSG_TRUNC: the result is the datagram's real length, so that an oversized one is recognised.
-    const ssize_t result =
-        ::recvfrom(descriptor(), buffer.data(), buffer.size(), MSG_TRUNC, nullptr, nullptr);
+    const ssize_t result = ::recvfrom(fdOf(*this), buffer.data(), buffer.size(), MSG_TRUNC, nullptr, nullptr);
     if (result < 0) {
         setLastErrorFromErrno();
         return -1;
@@ -40,7 +39,7 @@ std::ptrdiff_t UdpSocket::receive(std::span<char> buffer) {
 bool UdpSocket::sendTo(std::string_view data, Ipv4Endpoint to) {
     const sockaddr_in address = toSockaddr(to);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's address type
-    const ssize_t result = ::sendto(descriptor(), data.data(), data.size(), MSG_NOSIGNAL,
+    const ssize_t result = ::sendto(fdOf(*this), data.data(), data.size(), MSG_NOSIGNAL,
                                     reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     if (result < 0) {
         setLastErrorFromErrno();

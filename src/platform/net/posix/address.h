@@ -6,6 +6,11 @@
 
 namespace orv::platform::net {
 
+// The descriptor of a socket (always within int on this platform).
+inline int fdOf(const Socket& socket) {
+    return static_cast<int>(socket.descriptor());
+}
+
 inline sockaddr_in toSockaddr(Ipv4Endpoint endpoint) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
