@@ -10,6 +10,8 @@
 //                           simulator reads what the socket holds once a frame.
 //   PositionFramesAt60Hz    the simulator on its thread at 60 frames per second and the client dispatching
 //                           every millisecond, as the program does: includes what waiting and polling cost.
+//   RawEncodeFrame          the floor: the same frame's SetData requests encoded one after the other into a
+//                           buffer, without the connection (no lock, no queue, no socket).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -26,6 +28,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/simconnect/codec.h"
 #include "platform/simconnect/local_socket.h"
 #include "platform/simconnect/simconnect.h"
 #include "simulator/simulator.h"
@@ -215,6 +218,31 @@ void PositionFrameLockstep(benchmark::State& state) {
     sc::setServerSocketPath({});
 }
 BENCHMARK(PositionFrameLockstep)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void RawEncodeFrame(benchmark::State& state) {
+    const auto aircraft = static_cast<std::size_t>(state.range(0));
+    std::vector<std::array<double, 8>> positions(
+        aircraft, std::array<double, 8>{47.0, 8.0, 0.0, 0.0, 1.57, 3000.0, 0.0, 250.0});
+    std::vector<std::byte> frame;
+    std::uint32_t packetId = 0;
+    for (auto _ : state) {
+        frame.clear();
+        for (std::size_t i = 0; i < aircraft; ++i) {
+            auto& p = positions[i];
+            p[0] += 1e-6;
+            p[5] += 0.01;
+            sc::codec::SetData request;
+            request.defineId = kPositionDefinition;
+            request.objectId = static_cast<std::uint32_t>(3 + i);
+            request.block = std::as_bytes(std::span(p));
+            sc::codec::encodeRequest(frame, ++packetId, request);
+        }
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes_per_frame"] = static_cast<double>(frame.size());
+}
+BENCHMARK(RawEncodeFrame)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void PositionFramesAt60Hz(benchmark::State& state) {
     const auto aircraft = static_cast<std::size_t>(state.range(0));

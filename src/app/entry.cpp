@@ -60,6 +60,8 @@ int wWinMain() {
         case platform::SingleInstance::Result::acquired:
             break;
         case platform::SingleInstance::Result::heldByAnother:
+            // Without a window of its own, the standard error is the only place to say why it ends.
+            std::cerr << "Velmora_P3D runs already for this user; this copy does not start\n";
             return -1;
         case platform::SingleInstance::Result::failed:
             // Without the lock a second copy could run beside this one: better not to start at all.

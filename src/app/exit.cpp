@@ -48,6 +48,8 @@ constexpr auto kSystemErrorPause = 5s;
 constexpr auto kRunEndLimit = 10s;
 constexpr auto kRemovalsSentLimit = 3s;
 constexpr auto kRemovalsSentPoll = 10ms;
+constexpr auto kCreationsLimit = 5s;
+constexpr auto kCreationsPoll = 20ms;
 
 // Guards g_exitThreads; taken alone.
 std::mutex g_exitThreadsMutex;
@@ -118,6 +120,33 @@ void lf_waitForRemovalsSent() {
     }
 }
 
+bool lf_simulatorLinkUp() {
+    const std::lock_guard lock(g_simConnectMutex);
+    return g_hSimConnect != nullptr && !g_simConnectFailed.load();
+}
+
+// A creation the simulator had been sent before the aircraft were removed is answered during the exit: its
+// object is removed as soon as the simulator tells of it, so that no aircraft of ours stays behind.
+void lf_removeCreationsUnderWay() {
+    // The engine's messages may be of static aircraft too: their state is the park airport's.
+    ParkStateLock park(g_parkStateMutex, std::defer_lock);
+    if (!gf_lockParkStateWithin(park, kRunEndLimit)) {
+        gf_writeLogWarning(
+            "The creations under way could not be looked at: the main loop holds the park state");
+        return;
+    }
+    const auto limit = std::chrono::steady_clock::now() + kCreationsLimit;
+    while (lf_simulatorLinkUp() && gf_removeCreationsUnderWay()) {
+        lf_handOverRemovals();
+        if (std::chrono::steady_clock::now() >= limit) {
+            gf_writeLogWarning("An aircraft whose creation was under way could not be removed in time");
+            return;
+        }
+        std::this_thread::sleep_for(kCreationsPoll);
+    }
+    lf_handOverRemovals();
+}
+
 // The park airport is left once the main loop's last cycle has ended: its stands and static aircraft are
 // the loop's until then. The park-state lock keeps even a loop that never ends out of the way.
 void lf_leaveParkAirport() {
@@ -146,6 +175,7 @@ void lf_cleanUp(ExitReason reason) {
     }
     lf_handOverRemovals();
     gf_runSleep(kRemovalPause);
+    lf_removeCreationsUnderWay();
     lf_waitForRemovalsSent();
     lf_closeServer();
     if (reason == ExitReason::SystemError) {
@@ -191,7 +221,6 @@ void lf_resetRunForRestart(ExitReason reason) {
     }
     g_lastWindowHandle.store(nullptr);
     g_secondTick.store(false);
-    g_readerError.store(false);
     gf_resetRunState();
     gf_resetUserAircraft();
     g_stockSceneryPath.clear();

@@ -45,6 +45,16 @@ void LogThrottle::write(Writer writer, std::string_view line) {
     }
 }
 
+bool LogThrottle::leaveOut() {
+    const Clock::time_point now = lf_now();
+    std::lock_guard lock(m_mutex);
+    if (m_written && now - m_lastWritten < m_interval) {
+        ++m_leftOut;
+        return true;
+    }
+    return false;
+}
+
 void LogThrottle::reset() {
     std::lock_guard lock(m_mutex);
     m_written = false;

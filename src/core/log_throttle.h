@@ -21,6 +21,9 @@ class LogThrottle {
     // Writes the line with `writer` unless a line of this kind was written less than an interval ago; a line
     // written after others were left out ends in " (N more left out)".
     void write(Writer writer, std::string_view line);
+    // Counts a line of this kind as left out when one was written less than an interval ago, and then
+    // gives true: the caller need not make the line at all. False when the next line would be written.
+    bool leaveOut();
     // As at the start: the next line is written.
     void reset();
 

@@ -16,6 +16,7 @@ std::deque<CreateRequest> g_staticCreateQueue;
 
 void gf_resetFleet() {
     g_liveAircraft.clear();
+    gf_liveAircraftChanged();
     g_parkedLive.clear();
     g_staticAircraft.clear();
     g_removalQueue.clear();

@@ -4,12 +4,70 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace orv {
 
 std::vector<LiveAircraft> g_liveAircraft;
 std::vector<std::pair<AircraftKey, std::int32_t>> g_parkedLive;
 std::vector<std::pair<AircraftKey, std::int32_t>>& g_lastLearned = g_parkedLive;
+
+namespace {
+
+// Key to place in g_liveAircraft; owner thread. Valid while g_liveIndexValid and the list has
+// g_liveIndexSize records.
+std::unordered_map<AircraftKey, std::size_t> g_liveIndex;
+bool g_liveIndexValid = false;
+std::size_t g_liveIndexSize = 0;
+
+bool lf_liveIndexCurrent() {
+    return g_liveIndexValid && g_liveIndexSize == g_liveAircraft.size();
+}
+
+void lf_buildLiveIndex() {
+    g_liveIndex.clear();
+    for (std::size_t i = 0; i < g_liveAircraft.size(); ++i) {
+        // The first record of a key is the one a walk would find.
+        g_liveIndex.try_emplace(g_liveAircraft[i].key, i);
+    }
+    g_liveIndexSize = g_liveAircraft.size();
+    g_liveIndexValid = true;
+}
+
+}  // namespace
+
+LiveAircraft* gf_findLiveAircraft(AircraftKey key) {
+    if (!lf_liveIndexCurrent()) {
+        lf_buildLiveIndex();
+    }
+    const auto found = g_liveIndex.find(key);
+    if (found == g_liveIndex.end()) {
+        return nullptr;
+    }
+    LiveAircraft& aircraft = g_liveAircraft[found->second];
+    if (aircraft.key == key) {
+        return &aircraft;
+    }
+    // A change nobody announced: the index is built anew.
+    lf_buildLiveIndex();
+    const auto again = g_liveIndex.find(key);
+    return again == g_liveIndex.end() ? nullptr : &g_liveAircraft[again->second];
+}
+
+LiveAircraft& gf_appendLiveAircraft(LiveAircraft aircraft) {
+    const bool current = lf_liveIndexCurrent();
+    LiveAircraft& added = g_liveAircraft.emplace_back(std::move(aircraft));
+    if (current) {
+        g_liveIndex.try_emplace(added.key, g_liveAircraft.size() - 1);
+        g_liveIndexSize = g_liveAircraft.size();
+    }
+    return added;
+}
+
+void gf_liveAircraftChanged() {
+    g_liveIndexValid = false;
+}
 
 LiveAircraft::LiveAircraft(const PositionSample& first, AircraftSpec&& spec, double reportTime)
     : StaticAircraft(std::move(spec), 0, 0.0, 0.0, 0.0, false), lastReportTime(reportTime) {

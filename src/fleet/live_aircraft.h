@@ -214,6 +214,15 @@ struct LiveAircraft : StaticAircraft {
 
 // The live aircraft, room for 512. Erasing one moves the last record into its place.
 extern std::vector<LiveAircraft> g_liveAircraft;
+
+// The record of a key through an index beside g_liveAircraft, so that a report need not walk the list;
+// null when none has the key. Owner thread. The index follows the records appended by
+// gf_appendLiveAircraft; any other change of the list (an erasure, the purge, the reset) must call
+// gf_liveAircraftChanged, after which the index is built again at the next look-up. A list whose size
+// differs from the index's is taken as changed as well.
+LiveAircraft* gf_findLiveAircraft(AircraftKey key);
+LiveAircraft& gf_appendLiveAircraft(LiveAircraft aircraft);
+void gf_liveAircraftChanged();
 // {key, half-hour slot} of the last stand learning of each live aircraft, real or soft (the day is not
 // kept): soft learning waits two half-hours after it. Emptied only by the restart's reset.
 extern std::vector<std::pair<AircraftKey, std::int32_t>> g_parkedLive;

@@ -1,5 +1,6 @@
 #include "traffic/flight_plans.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -138,6 +140,45 @@ void lf_logPlanFailure(std::string_view what, const fs::path& path, std::string_
                                    gf_logSafeText(reason)));
 }
 
+// One of the program's own plans ("<object id>.pln"), or the temporary file of one.
+bool lf_isOwnPlanName(std::string_view name) {
+    if (name.ends_with(".tmp")) {
+        name.remove_suffix(4);
+    }
+    if (!name.ends_with(".pln")) {
+        return false;
+    }
+    name.remove_suffix(4);
+    return !name.empty() &&
+           std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The plans a crashed run left behind would pile up: they go at start. Anything else in the folder stays,
+// and a file that cannot be removed is logged and left.
+void lf_removeLeftPlans() {
+    std::error_code error;
+    fs::directory_iterator entries(g_flightPlanFolder, error);
+    std::vector<fs::path> left;
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const fs::directory_entry& entry = *entries;
+        std::error_code typeError;
+        if (entry.is_regular_file(typeError) && lf_isOwnPlanName(entry.path().filename().string())) {
+            left.push_back(entry.path());
+        }
+    }
+    if (error) {
+        lf_logPlanFailure("could not look for", g_flightPlanFolder, error.message());
+    }
+    std::size_t removed = 0;
+    for (const fs::path& path : left) {
+        removed += gf_deleteFlightPlan(path) ? 1U : 0U;
+    }
+    if (removed > 0) {
+        gf_writeLogString(
+            fmt::format("{} flight plan{} of an earlier run removed", removed, removed == 1 ? "" : "s"));
+    }
+}
+
 }  // namespace
 
 bool gf_createFlightPlanFolder() {
@@ -147,6 +188,8 @@ bool gf_createFlightPlanFolder() {
     }
     if (!fs::exists(g_flightPlanFolder)) {
         fs::create_directory(g_flightPlanFolder);
+    } else {
+        lf_removeLeftPlans();
     }
     return fs::exists(g_flightPlanFolder);
 }

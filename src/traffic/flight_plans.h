@@ -14,9 +14,10 @@ namespace orv {
 // <application-data folder>/orig_dest; set by gf_createFlightPlanFolder.
 extern std::filesystem::path g_flightPlanFolder;
 
-// Sets g_flightPlanFolder and creates it (and the application-data folder) when missing; plans left by an
-// earlier run stay. True when the folder exists afterwards. A file-system failure throws
-// std::filesystem::filesystem_error (the start-up's reporter shows it).
+// Sets g_flightPlanFolder and creates it (and the application-data folder) when missing; plans an earlier
+// run left there ("<object id>.pln" and their temporary files) are removed, anything else stays. True when
+// the folder exists afterwards. A file-system failure throws std::filesystem::filesystem_error (the
+// start-up's reporter shows it).
 bool gf_createFlightPlanFolder();
 // Removes the folder with everything in it. A failure while looking or removing is logged; true when the
 // folder is gone, as a last look finds (an error of that look throws).

@@ -1,6 +1,7 @@
 #include "traffic/rt_link.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -45,6 +46,77 @@ std::array<char, kRtReceiveSize + 1> g_rtReceiveBuffer{};
 
 std::mutex g_liveRemovalMutex;  // guards g_liveRemoval only
 std::function<void()> g_liveRemoval;
+
+// How long RealTraffic may take to answer the version request, and the slices in which the wait looks
+// whether the link is being closed. A peer that connects and says nothing must not hold the run for ever.
+constexpr std::chrono::milliseconds kVersionReplyLimit{10000};
+constexpr std::chrono::milliseconds kVersionReplySlice{100};
+std::atomic<std::int64_t> g_versionReplyLimitMs{kVersionReplyLimit.count()};
+
+struct VersionReply {
+    enum class End : std::uint8_t { read, timedOut, closing };
+    End end = End::read;
+    std::string text;
+};
+
+// A reply is whole when it parses; one that breaks off at its end waits for more; one that breaks off
+// earlier is read as it is, and its reader says what is wrong with it.
+bool lf_replyNeedsMore(const std::string& reply) {
+    if (nlohmann::json::accept(reply)) {
+        return false;
+    }
+    try {
+        [[maybe_unused]] const nlohmann::json parsed = nlohmann::json::parse(reply);
+    } catch (const nlohmann::json::parse_error& e) {
+        return e.byte > reply.size();
+    }
+    return false;
+}
+
+// RealTraffic's version reply, read until it is whole, has passed the size of one receive, or RealTraffic
+// closed the link; timedOut when the limit passed first, closing when the link is being closed meanwhile.
+VersionReply lf_receiveVersionReply() {
+    VersionReply reply;
+    const auto limit =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(g_versionReplyLimitMs.load());
+    for (;;) {
+        int ready = -1;
+        if (!g_rtClientSocket.use(
+                [&](net::TcpStream& client) { ready = client.waitReadable(kVersionReplySlice); })) {
+            return reply;  // RealTraffic's connection has gone: what came is the reply
+        }
+        if (ready == 0) {
+            if (g_exiting.load() || !g_rtServerSocket.valid()) {
+                reply.end = VersionReply::End::closing;
+                return reply;
+            }
+            if (std::chrono::steady_clock::now() >= limit) {
+                reply.end = VersionReply::End::timedOut;
+                return reply;
+            }
+            continue;
+        }
+        const std::string piece = lf_receive();
+        if (piece.empty()) {
+            return reply;  // closed, or an error (logged)
+        }
+        reply.text += piece;
+        if (reply.text.size() > kRtReceiveSize || !lf_replyNeedsMore(reply.text)) {
+            return reply;
+        }
+    }
+}
+
+// The connection that gave no version reply in time is dropped; RealTraffic may connect again.
+void lf_dropClient() {
+    const std::lock_guard lock(g_rtLinkMutex);
+    g_rtClientSocket.close();
+    g_rtClientConnected.store(false);
+}
+
+void lf_showWaitingForRealTraffic() {
+    gf_showStatus(fmt::format("Waiting for RealTraffic to connect to {} ...", kProductName), true);
+}
 
 void lf_setRtConnected(bool on) {
     g_mainWindow.rtConnected.store(on);
@@ -217,14 +289,27 @@ void lf_connectRealTraffic() {
     if (!g_rtOnThisPc.load()) {
         return;
     }
-    gf_showStatus(fmt::format("Waiting for RealTraffic to connect to {} ...", kProductName), true);
+    lf_showWaitingForRealTraffic();
     gf_resetTrafficReaders();
-    if (waitForClient()) {
+    while (waitForClient()) {
         static_cast<void>(sendDataPacket("Qs999=version\r\n"));
-        lf_readRtVersionReply(lf_receive());
+        const VersionReply reply = lf_receiveVersionReply();
+        if (reply.end == VersionReply::End::closing) {
+            break;
+        }
+        if (reply.end == VersionReply::End::timedOut) {
+            gf_writeLogWarning(
+                fmt::format("RealTraffic gave no version reply within {} s: its connection is closed",
+                            static_cast<double>(g_versionReplyLimitMs.load()) / 1000.0));
+            lf_dropClient();
+            lf_showWaitingForRealTraffic();
+            continue;
+        }
+        lf_readRtVersionReply(reply.text);
         lf_setRtConnected(true);
         g_beforeFirstRtConnection.exchange(false);
         gf_writeLogString("RealTraffic connected");
+        break;
     }
     gf_clearStatus();
 }
@@ -291,6 +376,10 @@ void gf_resetRtLink() {
     g_rtServerSocket.close();
     g_rtClientSocket.close();
     g_rtClientConnected.store(false);
+}
+
+void gf_setVersionReplyLimitForTests(std::chrono::milliseconds limit) {
+    g_versionReplyLimitMs.store(limit.count() > 0 ? limit.count() : kVersionReplyLimit.count());
 }
 
 void gf_setLiveRemovalForTests(std::function<void()> removal) {

@@ -5,6 +5,7 @@
 // sent means RealTraffic has gone: the live traffic leaves the simulator and the next contact waits until
 // RealTraffic connects again.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,8 +44,9 @@ bool sendDataPacket(std::string_view text);
 // time exchange off; a reply that is not a JSON object, or whose "version" is no string or whose "level" is
 // no number, raises the JSON library's exception.
 void lf_readRtVersionReply(std::string_view reply);
-// The run's first connection: waits for RealTraffic and exchanges the version. Nothing when RealTraffic
-// does not run on this PC.
+// The run's first connection: waits for RealTraffic and exchanges the version. A reply that does not come
+// whole within the time limit closes that connection, and the wait for RealTraffic begins again. Nothing
+// when RealTraffic does not run on this PC.
 void lf_connectRealTraffic();
 // The user position (Qs121) from g_userAircraft; a failed send counts as the loss of RealTraffic. Without
 // a connection (and unless an exit is under way) it waits until RealTraffic connects again.
@@ -57,6 +59,10 @@ void lf_closeServer();
 
 // The link as at program start, without a word to RealTraffic (the restart's reset and tests).
 void gf_resetRtLink();
+
+// How long the first connection of a run waits for RealTraffic's version reply before it closes the
+// connection and waits for RealTraffic again (10 s); 0 restores it.
+void gf_setVersionReplyLimitForTests(std::chrono::milliseconds limit);
 
 // The loss of RealTraffic takes every live aircraft out of the simulator (gf_removeAllLiveAircraft). Tests
 // put a function of their own in its place; an empty function restores it.

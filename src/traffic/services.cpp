@@ -9,6 +9,7 @@
 #include "core/panel_values.h"
 #include "core/shell.h"
 #include "traffic/engine/engine.h"
+#include "traffic/udp_readers.h"
 
 namespace orv {
 
@@ -49,6 +50,8 @@ void gf_resetTraffic() {
         g_acceptReports = false;
     }
     g_qnh = kStandardQnh;
+    // Not in the readers' reset: a lost RealTraffic link resets them and must not swallow a reader's error.
+    g_readerError.store(false);
     if (g_parkingControlsLocked.exchange(false)) {
         gf_repaintStrip(PanelStrip::controls);
     }

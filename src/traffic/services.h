@@ -30,6 +30,11 @@ void gf_applyMaxLive();
 // Takes every live aircraft out of the simulator (RealTraffic gone): one in it is removed, one whose creation
 // is queued is taken off the queue or removed as soon as it is created. Owner thread.
 void gf_removeAllLiveAircraft();
+// The exit's step for creations the simulator already had when the aircraft were removed: one pass of the
+// engine messages (an object that was created is queued for removal), and the simulator asked for the
+// aircraft around the user, so that it tells of such an object. True while a creation of ours is still
+// unanswered. Owner thread; the exit calls it until it gives false or its time is up.
+bool gf_removeCreationsUnderWay();
 // Sets the navigation lights of every parked aircraft in the simulator (static ones, and live ones parked
 // at a stand) on or off. Owner thread.
 void gf_setNavLightsOfParked(bool on);
@@ -47,8 +52,9 @@ void gf_clearGhosts();
 
 // The whole traffic state emptied (the restart's reset once the main loop has ended, and tests): the
 // aircraft, their queues, the engine's lists and the engine messages, the stands and the park airport, the
-// report queue and the reports' acceptance, the QNH back to 1013, the parking lock released, RealTraffic not
-// yet connected. g_tick is never reset. The readers and the simulator link have their own resets.
+// report queue and the reports' acceptance, the QNH back to 1013, a reader error forgotten, the parking lock
+// released, RealTraffic not yet connected. g_tick is never reset. The readers and the simulator link have
+// their own resets.
 void gf_resetTraffic();
 
 }  // namespace orv

@@ -55,6 +55,7 @@ constexpr double kNearGroundFt = 2500.0;
 constexpr double kParkedGroundSpeedKt = 2.0;
 constexpr int kFramesPerRateSample = 30;
 constexpr int kRestartAfterEventSeconds = 30;
+constexpr int kRestartAfterLossSeconds = 10;
 constexpr std::chrono::seconds kOpenRetry{1};
 constexpr std::chrono::milliseconds kDispatchPause{1};
 
@@ -64,6 +65,7 @@ std::mutex g_dispatchProbeMutex;
 std::function<void()> g_dispatchProbe;
 
 // SimClient thread only (reset only once it has ended).
+bool g_connectionLost = false;  // the loss of the current connection has been handled
 double g_prevUserLat = 0.0;
 double g_prevUserLon = 0.0;
 std::int32_t g_frameCount = 0;
@@ -432,6 +434,26 @@ void lf_onFrame(const sc::RecvEventFrame& frame) {
     }
 }
 
+// The simulator quit or its connection broke: the panel says so at once, nothing more is asked of the
+// connection, and the run ends as a restart does, whose start-up waits for the simulator again.
+void lf_onSimulatorLost() {
+    g_simRunning.store(false);
+    if (std::exchange(g_connectionLost, true)) {
+        return;
+    }
+    g_simConnectFailed.store(true);
+    g_mainWindow.simConnected.store(false);
+    g_mainWindow.flightRunning.store(false);
+    lf_repaintConnection();
+    if (g_exiting.load()) {
+        return;
+    }
+    gf_showStatus(fmt::format("{} Flight Simulator no longer connected, {} waits for it again ...",
+                              gf_utcClockText(), kProductName),
+                  true);
+    gf_exitProgram(ExitReason::Restart, kRestartAfterLossSeconds);
+}
+
 // Runs `action`, and swallows what it throws: the thread's own end must not end the process.
 template <class Action>
 void lf_noThrow(Action&& action) noexcept {
@@ -481,11 +503,14 @@ void lf_runSimClient(const std::stop_token& stop) {
             const std::lock_guard lock(g_simConnectMutex);
             g_hSimConnect = handle;
         }
+        g_connectionLost = false;
         lf_defineSimData();
-        // Connected, only the stop request ends the dispatch; a lost connection only clears the running
-        // state (its QUIT).
+        // Connected, only the stop request ends the dispatch; a lost connection (its QUIT, or a dispatch
+        // that fails) asks for the restart that ends it.
         while (!stop.stop_requested()) {
-            sc::SimConnect_CallDispatch(handle, lf_dispatchProc, nullptr);
+            if (sc::SimConnect_CallDispatch(handle, lf_dispatchProc, nullptr) != sc::kOk) {
+                lf_onSimulatorLost();
+            }
             std::this_thread::sleep_until(std::chrono::steady_clock::now() + kDispatchPause);
         }
     }
@@ -562,8 +587,7 @@ void lf_dispatchProc(const sc::Recv& message, void* /*context*/) {
             lf_onSimOpen(lf_as<sc::RecvOpen>(message));
             break;
         case sc::RecvId::quit:
-            // The simulator went: the main loop waits in its no-flight cycle; no exit is asked for.
-            g_simRunning.store(false);
+            lf_onSimulatorLost();
             break;
         case sc::RecvId::event:
             lf_onSimEvent(lf_as<sc::RecvEvent>(message));
@@ -678,8 +702,10 @@ void gf_resetSimClient() {
     gf_resetSimQueues();
     g_simRunning.store(false);
     g_secondTick.store(false);
+    g_simTime.store(0);
     g_userHalfSpanNm.store(std::numeric_limits<double>::quiet_NaN());
     g_userTitle.clear();
+    g_connectionLost = false;
     g_prevUserLat = 0.0;
     g_prevUserLon = 0.0;
     g_frameCount = 0;

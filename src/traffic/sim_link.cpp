@@ -266,6 +266,9 @@ void gf_resetSimQueues() {
     g_p3dMajor.store(P3D_VERSION.value());
     g_userObjectId.store(2);
     g_simRequestFailures.store(0);
+    // A failed connection and the last one's frame rate belong to that connection alone.
+    g_simConnectFailed.store(false);
+    g_frameRate.store(0.0F);
     gf_setSimUserAircraft({});
     g_failedPositions = 0;
     g_failedPositionsLog.reset();

@@ -263,6 +263,7 @@ TEST_F(AirportFileTest, WrittenOptionsReadBackAsTheyWere) {
     const pugi::xml_document doc = written(file, kApfLearned);
     std::vector<Stand> stands;
     lf_readParkPositions(doc, stands);
+    ASSERT_FALSE(stands.empty());
     ASSERT_EQ(stands[0].options.size(), 3U);
     for (std::size_t i = 0; i < 3; ++i) {
         const StandOption& in = file.stands[0].options[i];

@@ -254,6 +254,7 @@ class GeneratedCounts : public ArchiveLinks, public ::testing::WithParamInterfac
 
 TEST_P(GeneratedCounts, NameThePositionsAndHelipads) {
     scan("sc/Other/ap.bgl", airportBgl("KTST", GetParam().parking, GetParam().helipads));
+    ASSERT_FALSE(g_scanLogLines.empty());
     EXPECT_EQ(g_scanLogLines.back(), GetParam().line);
 }
 

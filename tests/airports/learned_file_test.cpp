@@ -86,7 +86,7 @@ TEST_F(LearnedFile, MergesOptionsAndChangesIntoTheArchivedStandsAndAddsManualSta
         R"(<parkpos id="M3" manual="true" latitude="47.1" longitude="8.1"/>)";
     ASSERT_EQ(readWithLearned(apf(param("airport_name", "Zurich"), stands)), "");
 
-    EXPECT_THAT(ids(), ElementsAre("A12", "B1", "C1", "M1"));
+    ASSERT_THAT(ids(), ElementsAre("A12", "B1", "C1", "M1"));
     const Stand& a12 = g_stands[0];
     ASSERT_EQ(a12.options.size(), 2U);  // the option equal to the archived one is not added twice
     EXPECT_EQ(a12.options[1].day, 3);
@@ -250,7 +250,7 @@ TEST_F(LearnedFile, AHandmadeFileReplacesTheArchivedStands) {
                 full("H2", kLat + north(80), R"(manual="true" radius_change="true")"));
     ASSERT_EQ(readWithLearned(handmade), "");
     EXPECT_TRUE(g_parkApfHandmade);
-    EXPECT_THAT(ids(), ElementsAre("H1", "H2"));
+    ASSERT_THAT(ids(), ElementsAre("H1", "H2"));
     EXPECT_TRUE(g_stands[0].options.empty());  // read as from any airport file: towing options dropped
     EXPECT_FALSE(g_stands[1].manual);
     EXPECT_FALSE(g_stands[1].radiusChange);
@@ -291,6 +291,7 @@ TEST_F(LearnedFile, AFileWithoutItsMetaBlockIsIgnored) {
                                   R"(<parkpos id="A12" radius_change="true" radius="9"/>)", false)),
               "");
     EXPECT_EQ(MAX_LIVE.value(), -1);
+    ASSERT_THAT(ids(), ElementsAre("A12", "B1", "C1"));
     EXPECT_FALSE(g_stands[0].radiusChange);
     EXPECT_TRUE(logHas("===> meta data incorrect?"));
 }
@@ -354,6 +355,7 @@ TEST_F(SavedLearnedFile, WritesWhatThisVisitLearnedInactiveOptionsIncluded) {
     EXPECT_THAT(days, ElementsAre("3", "4"));  // the option the parking had made inactive is kept
     EXPECT_STREQ(lf_findParameter(doc, "num_parkpos").attribute("value").as_string(), "3");
     EXPECT_FALSE(lf_findParameter(doc, "altitude"));
+    ASSERT_FALSE(g_stands.empty());
     EXPECT_EQ(g_stands[0].options.size(), 2U);  // the options read from files are gone from the stands
     EXPECT_FALSE(fs::exists("airports/learned/stock/LSZH.xml.tmp"));
 
@@ -364,7 +366,7 @@ TEST_F(SavedLearnedFile, WritesWhatThisVisitLearnedInactiveOptionsIncluded) {
               apf(param("publisher", "stock") + param("altitude", "1416") + param("airport_name", "Zurich"),
                   kArchivedStands));
     ASSERT_EQ(gf_readApf("archive/stock/LSZH.xml", g_parkAirportInfo, g_parkQuality), "");
-    EXPECT_THAT(ids(), ElementsAre("A12", "B1", "C1", "M1"));
+    ASSERT_THAT(ids(), ElementsAre("A12", "B1", "C1", "M1"));
     ASSERT_EQ(g_stands[0].options.size(), 3U);
     EXPECT_EQ(g_stands[0].options[1].day, 3);
     EXPECT_EQ(g_stands[0].options[2].day, 4);

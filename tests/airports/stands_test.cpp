@@ -92,6 +92,7 @@ TEST_P(AddOptionRegistrations, AirlineAndTypeComeFromTheDataBaseWhenItKnowsTheRe
     useDbase();
     Stand s = standWith({});
     s.addOption(aircraft("EZY", "A21N"), 1, {1, 10}, "", GetParam().registration);
+    ASSERT_EQ(s.options.size(), 1U);
     EXPECT_EQ(s.options[0].airl, GetParam().airline);
     EXPECT_EQ(s.options[0].type, GetParam().type);
     EXPECT_EQ(s.options[0].reg, GetParam().registration);

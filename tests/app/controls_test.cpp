@@ -1,10 +1,13 @@
 #include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/controls.h"
+#include "fleet/services.h"
 #include "support/case_name.h"
 #include "window_fixture.h"
 
@@ -64,6 +67,29 @@ INSTANTIATE_TEST_SUITE_P(
         CheckBoxCase{"ParkSoftWithoutParkAirport", &PARK_SOFT, "an earlier note"},
         CheckBoxCase{"LightAircraft", &LIGHT_AIRCRAFT, "an earlier note"}),
     CaseName{});
+
+TEST_F(ControlsTest, NavLightsReachOnlyTheParkedLiveAircraftInTheSimulator) {
+    createWindow();
+    for (const auto& [objectId, state, phase] : {std::tuple{901U, StaticState::InSim, kPhaseParked},
+                                                 std::tuple{902U, StaticState::CreationQueued, kPhaseParked},
+                                                 std::tuple{903U, StaticState::InSim, kPhaseTaxi}}) {
+        LiveAircraft& a = g_liveAircraft.emplace_back();
+        a.objectId = objectId;
+        a.state = static_cast<std::int32_t>(state);
+        a.phase = phase;
+    }
+    const bool before = NAV_LIGHTS_WHILE_PARKED.value();
+    ASSERT_TRUE(m_window.click(NAV_LIGHTS_WHILE_PARKED.controlId()));
+    std::vector<std::tuple<std::uint32_t, std::int32_t, std::uint32_t>> sent;
+    {
+        const std::lock_guard lock(g_simConnectMutex);
+        for (const EventCommand& e : g_simEvents) {
+            sent.emplace_back(e.objectId, e.eventId, e.data);
+        }
+        g_simEvents.clear();
+    }
+    EXPECT_THAT(sent, ::testing::ElementsAre(std::tuple{901U, kNavLightsSet, before ? 0U : 1U}));
+}
 
 TEST_F(ControlsTest, ClickingTwiceRestoresTheSettingAndWritesTheFileTwice) {
     createWindow();

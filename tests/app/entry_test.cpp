@@ -41,7 +41,10 @@ TEST_F(SecondInstanceTest, EndsWithMinusOneAndLeavesTheRunningInstanceAndItsLogA
     ASSERT_EQ(running.acquire(), platform::SingleInstance::Result::acquired);
     writeFile("Log.txt", "the running instance's log\n");
 
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(wWinMain(), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Velmora_P3D runs already for this user; this copy does not start\n");
 
     EXPECT_EQ(readFile("Log.txt"), "the running instance's log\n");
     EXPECT_FALSE(std::filesystem::exists("Log0.txt"));

@@ -153,8 +153,11 @@ TEST_F(FinalExitTest, ARestartCountsDownSwitchesTheScansOffAndStartsAgain) {
     // "Prepare for a restart ..." is not shown: the status line drops it while the start-up's error stands.
     const auto line = std::find(log.begin(), log.end(), "Restarting after 30 seconds");
     ASSERT_NE(line, log.end());
-    ASSERT_GE(std::distance(line, log.end()), 6);
-    EXPECT_EQ(std::vector<std::string>(line + 1, line + 6), std::vector<std::string>(5, ""));
+    // Five empty lines after it, then the new start-up's parameters under their banner, which begins
+    // with a line feed of its own.
+    ASSERT_GE(std::distance(line, log.end()), 8);
+    EXPECT_EQ(std::vector<std::string>(line + 1, line + 7), std::vector<std::string>(6, ""));
+    EXPECT_EQ(line[7], std::string(34, '*') + " parameters " + std::string(34, '*'));
     EXPECT_EQ(stored("SCAN_LIVERIES"), "false");
     EXPECT_EQ(stored("SCAN_AIRPORTS"), "false");
 }

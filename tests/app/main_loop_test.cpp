@@ -167,13 +167,17 @@ TEST_F(LoopTest, AReaderErrorAtTheHalfMinuteEndsTheProgram) {
 TEST_F(LoopTest, TheOnceASecondRequestsAreCarriedOutAndTaken) {
     addLive(20001, "KLM99", StaticState::InSim);
     addLive(20002, "KLM99", StaticState::CreationQueued);
+    addLive(20003, "KLM9", StaticState::InSim);
     BLOCK_CALLSIGN.set("KLM99");
     g_blockRequest = true;
     g_flushStaticRequest = true;
     lf_everySecond();
+    // The block removes its callsign's aircraft that is in the simulator, and no other.
+    ASSERT_EQ(g_liveAircraft.size(), 3U);
     EXPECT_TRUE(g_liveAircraft[0].inState(StaticState::Removing));
     EXPECT_THAT(g_removalQueue, ElementsAre(20101U));
     EXPECT_TRUE(g_liveAircraft[1].inState(StaticState::CreationQueued));
+    EXPECT_TRUE(g_liveAircraft[2].inState(StaticState::InSim));
     EXPECT_FALSE(g_blockRequest.load());
     EXPECT_FALSE(g_flushStaticRequest.load());
     // The flush switches INITIAL_LOAD_ONLY on for this run only.
@@ -190,6 +194,7 @@ TEST_F(LoopTest, ATwinCheckKeyWhoseAircraftHasGoneIsDropped) {
     EXPECT_THAT(g_twinCheckKeys, ElementsAre(30002U));
     lf_everySecond();
     EXPECT_TRUE(g_twinCheckKeys.empty());
+    ASSERT_EQ(g_liveAircraft.size(), 1U);
     EXPECT_TRUE(g_liveAircraft[0].coupledSearched);
 }
 

@@ -127,6 +127,7 @@ TEST_P(WindowEndPositionTest, FinalMessageSavesThePositionClosesTheLogAndEndsThe
     EXPECT_EQ(stored("MAIN_WINDOW_X"), c.xAfter);
     EXPECT_EQ(stored("MAIN_WINDOW_Y"), c.yAfter);
     EXPECT_FALSE(g_logger.isOpen());
+    ASSERT_FALSE(logLines().empty());
     EXPECT_EQ(logLines().back().size(), 24U);  // the UTC time of the end
 }
 

@@ -283,12 +283,7 @@ class RunTest : public ProgramRunTest {
         prepareWorkingFolder();
         m_ports = {freeUdpPort(), freeUdpPort()};
         gf_setRunPortsForTests(m_ports);
-        simulator::SimulatorOptions o;
-        o.socketPath = m_dir.path() / "sim" / "simconnect.sock";
-        o.world.script.clear();  // the user stays parked
-        o.world.userLatitudeDeg = 52.3086;
-        o.world.userLongitudeDeg = 4.7639;
-        m_sim = std::make_unique<simulator::SimulatorThread>(std::move(o));
+        startSimulator();
         platform::simconnect::setServerSocketPath(m_dir.path() / "sim" / "simconnect.sock");
         // The run's pauses and the exit's pass ten times as fast; the simulator and the feed keep real time.
         gf_setRunClockForTests(&m_clock);
@@ -307,6 +302,18 @@ class RunTest : public ProgramRunTest {
         m_sim.reset();
         platform::simconnect::setServerSocketPath({});
         gf_setRunPortsForTests({});
+    }
+
+    // The stand-in simulator on the test's socket, its user aircraft parked at the sample traffic's airport;
+    // it answers a creation so many frames after the request.
+    void startSimulator(int creationDelayFrames = 3) {
+        simulator::SimulatorOptions o;
+        o.world.creationDelayFrames = creationDelayFrames;
+        o.socketPath = m_dir.path() / "sim" / "simconnect.sock";
+        o.world.script.clear();  // the user stays parked
+        o.world.userLatitudeDeg = 52.3086;
+        o.world.userLongitudeDeg = 4.7639;
+        m_sim = std::make_unique<simulator::SimulatorThread>(std::move(o));
     }
 
     void onSim(const std::function<void(simulator::Simulator&)>& action) { m_sim->call(action); }

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "run_fixture.h"
 
@@ -102,21 +103,59 @@ TEST_F(RunTest, TheExitSendsTheQueuedRemovalsBeforeItStopsTheSimulatorLink) {
     static_cast<void>(feedResult(feed));
 }
 
-TEST_F(RunTest, WhenTheSimulatorQuitsTheLoopGoesOnWithoutAFlightAndNoExitIsAskedFor) {
+// The window closes while the simulator holds a creation of the program's that it answers half a second
+// later, during the exit's pauses (in real time here): the exit removes that aircraft too.
+TEST_F(RunTest, TheExitRemovesAnAircraftWhoseCreationIsAnsweredWhileItRuns) {
+    m_sim.reset();
+    startSimulator(30);
+    prepareInstallation();
+    startProgram();
+    // Slow enough that every report is taken while the engine's time runs ten times as fast as the feed's.
+    const feed::GeneratedTraffic slow = feed::generateTraffic(
+        "interval 1\ncruise 484a1c KLM1235 B738 PH-BXB A3 from=52.2000,4.6000 track=45 fl=60 gs=110 nm=3\n");
+    ASSERT_TRUE(slow.errors.empty());
+    const std::size_t feed = startFeed(slow.datagrams, feedOptions(false));
+    ASSERT_TRUE(mainLoopRuns());
+    const auto stateValue = [this](const char* key) {
+        std::uint64_t value = 0;
+        onSim([&](simulator::Simulator& s) { value = s.state().at(key).get<std::uint64_t>(); });
+        return value;
+    };
+    ASSERT_TRUE(eventually([&] { return stateValue("pendingCreations") > 0; }));
+    gf_setRunClockForTests(nullptr);
+    ASSERT_TRUE(m_window.pressClose());
+    ASSERT_TRUE(programEnds());
+    std::size_t aiObjects = 0;
+    onSim([&](simulator::Simulator& s) {
+        for (const auto& [id, object] : s.world().objects()) {
+            aiObjects += object.user ? 0U : 1U;
+        }
+    });
+    EXPECT_EQ(aiObjects, 0U);
+    EXPECT_EQ(stateValue("removedWithClient"), 0U);
+    EXPECT_EQ(stateValue("pendingCreations"), 0U);
+    EXPECT_FALSE(logMentions("could not be removed in time"));
+    static_cast<void>(feedResult(feed));
+}
+
+TEST_F(RunTest, WhenTheSimulatorQuitsTheProgramRestartsAndWaitsForItAgain) {
     prepareInstallation();
     startProgram();
     ASSERT_TRUE(mainLoopRuns());
     onSim([](simulator::Simulator& s) { s.quit(); });
-    ASSERT_TRUE(eventually([] { return logMentions(" Flight not running"); }));
-    // The cycles without a flight go on: every 100th carries out a re-read request.
-    g_rereadRequest = true;
-    ASSERT_TRUE(eventually([] { return !g_rereadRequest.load(); }));
-    EXPECT_FALSE(logMentions("Exiting: "));
+    ASSERT_TRUE(logHasSoon("Exiting: RESTART"));
+    EXPECT_TRUE(logMentions(" Flight Simulator no longer connected, Velmora_P3D waits for it again ..."));
+    m_sim.reset();
+    // The new run waits for the simulator, and the panel shows no simulator and no traffic meanwhile.
+    ASSERT_TRUE(eventually([] { return logCount("Waiting for Prepar3Dv5 ...") == 2; }));
+    EXPECT_FALSE(g_mainWindow.simConnected.load());
+    EXPECT_FALSE(g_mainWindow.flightRunning.load());
+    EXPECT_EQ(g_mainWindow.liveInSim.load(), 0);
     EXPECT_FALSE(m_ended.load());
-    {
-        const std::lock_guard lock(g_reportMutex);
-        EXPECT_FALSE(g_acceptReports);
-    }
+
+    startSimulator();
+    ASSERT_TRUE(eventually([] { return g_mainWindow.simConnected.load(); }));
+    ASSERT_TRUE(mainLoopRuns());
 }
 
 TEST_F(RunTest, TheThirdFailedRequestRestartsTheRun) {
@@ -203,12 +242,30 @@ TEST_F(RunTest, RealTrafficLeavesAndComesBack) {
     EXPECT_EQ(result.received.back(), "exit");
 }
 
-TEST_F(RunTest, WithoutTrafficTheMainLoopStartsAfterItsWaitAndLogsIt) {
+// The run's pauses on a clock that passes only by sleeping, each sleep recorded.
+class RunOnManualClockTest : public RunTest {
+  protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        gf_setRunClockForTests(&m_manual);
+    }
+    ManualClock m_manual;
+};
+
+TEST_F(RunOnManualClockTest, WithoutTrafficTheMainLoopStartsAfter150PollsAndLogsIt) {
     prepareInstallation();
     startProgram();
     ASSERT_TRUE(mainLoopRuns());
     EXPECT_TRUE(logHas("No traffic in this region?"));
     EXPECT_TRUE(g_mainWindow.rtConnected.load());  // no link to wait for
+    // The 2-s pause between the readers, then the first-traffic wait: 150 polls of 100 ms.
+    const std::vector<std::chrono::milliseconds> sleeps = m_manual.lengths();
+    const auto pause = std::find(sleeps.begin(), sleeps.end(), std::chrono::milliseconds(2000));
+    ASSERT_NE(pause, sleeps.end());
+    const auto polls = std::find_if(pause + 1, sleeps.end(), [](std::chrono::milliseconds s) {
+        return s != std::chrono::milliseconds(100);
+    });
+    EXPECT_EQ(polls - (pause + 1), 150);
 }
 
 TEST_F(RunTest, ClosingTheWindowWhileNoFlightRunsEndsTheRunBeforeTheReaders) {

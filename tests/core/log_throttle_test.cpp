@@ -41,6 +41,7 @@ TEST_F(LogThrottleTest, OneLineAMinuteAndTheNextSaysHowManyWereLeftOut) {
     EXPECT_EQ(g_written, (std::vector<std::string>{"first", "fourth (2 more left out)"}));
     m_now += 60s;
     throttle.write(lf_record, "fifth");
+    ASSERT_FALSE(g_written.empty());
     EXPECT_EQ(g_written.back(), "fifth");
 }
 

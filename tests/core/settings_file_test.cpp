@@ -329,6 +329,7 @@ TEST_P(IntReading, IsClampedInMemoryWhileTheFileKeepsItsText) {
     EXPECT_THAT(view.calls(), Contains(fmt::format("text 32818 {}", GetParam().expected)));
     pugi::xml_document written;
     ASSERT_TRUE(written.load_string(element.c_str()));
+    ASSERT_FALSE(fileElements().empty());
     EXPECT_EQ(fileElements().front().value,
               written.first_child().attribute("value")
                   ? std::optional<std::string>(written.first_child().attribute("value").as_string())

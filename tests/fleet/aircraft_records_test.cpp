@@ -310,6 +310,7 @@ TEST_F(StaticAircraftTest, WithRandomOneInTenCabinsStaysDark) {
         gf_seedRandomForTests(seed);
         a.setParkedConfiguration();
         const bool expectDark = std::mt19937(seed)() % 10 == 9;
+        ASSERT_FALSE(g_simEvents.empty()) << seed;
         EXPECT_EQ(g_simEvents.back().data, expectDark ? 0U : 1U) << seed;
         dark += expectDark ? 1 : 0;
     }

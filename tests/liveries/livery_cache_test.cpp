@@ -82,7 +82,7 @@ TEST(LiveryData, OrdersByAirlineTypeRegistrationThenTitle) {
     }
     // Without a registration first (in title order), then by registration, equal registrations by title; a
     // prefix sorts before the longer code.
-    EXPECT_THAT(titles, ElementsAre("a", "x", "c", "y", "z", "a", "a", "b"));
+    ASSERT_THAT(titles, ElementsAre("a", "x", "c", "y", "z", "a", "a", "b"));
     EXPECT_EQ(records[5].atcid, "D-AIZA");
 }
 

@@ -198,6 +198,7 @@ TEST_F(LiveryTest, OneGenericModelOrNone) {
     lf_buildLiveryIndex();
     EXPECT_FALSE(lf_genericModels().has_value());
     lf_logGenericLiveries();
+    ASSERT_FALSE(logLines().empty());
     EXPECT_EQ(logLines().back(), "No generic liveries");
 
     setScanned({liv("DLH", "A320", "DLH A320"), liv("ZZZ", "B738", "Generic B738 one"),
@@ -228,7 +229,7 @@ TEST_F(LiveryTest, ModelListsGoTwentyToALine) {
 
     const std::size_t before = logLines().size();
     lf_logModelList({models.begin(), models.begin() + 20}, nullptr);
-    EXPECT_EQ(logLines().size(), before + 1);
+    ASSERT_EQ(logLines().size(), before + 1);
     EXPECT_EQ(logLines().back(), twenty);
 
     lf_logModelList({"A320", "B738", "C172"}, nullptr);

@@ -66,7 +66,8 @@ TEST_F(ProcessingTest, BuildsEverythingTheMatcherReadsAndLogsItInOrder) {
         lineAt(lines, "Category HighPerf: No livery found"),
         lineAt(lines, "Category Rotorcraft: 1 pax liverie"),
     };
-    EXPECT_THAT(order, ::testing::Each(::testing::Ge(0)));
+    // Every heading found, and a line before the first.
+    ASSERT_THAT(order, ::testing::Each(::testing::Ge(1)));
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << ::testing::PrintToString(order);
     EXPECT_EQ(lines[static_cast<std::size_t>(order[0]) - 1], "");  // an empty line before the heading
 
@@ -163,7 +164,8 @@ TEST_F(LiveriesStartTest, ReadsTheCacheProcessesItAndTheMatchersUseIt) {
         lineAt(lines, "Category Rotorcraft: 1 pax liverie"),
         lineAt(lines, "-------------------------- liveries scan ends   --------------------------------"),
     };
-    EXPECT_THAT(order, ::testing::Each(::testing::Ge(0)));
+    // Every heading found, and a line before the first.
+    ASSERT_THAT(order, ::testing::Each(::testing::Ge(1)));
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << ::testing::PrintToString(order);
     EXPECT_FALSE(SCAN_LIVERIES.value());
     EXPECT_TRUE(g_liveriesProcessed.load());

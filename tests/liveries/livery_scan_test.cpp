@@ -151,6 +151,7 @@ TEST_F(RescanTest, TwelveFoldersGetTheIndexesOneToTenAndThenTen) {
         indexes.push_back(tally.folderIndex);
     }
     EXPECT_THAT(indexes, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 10));
+    ASSERT_FALSE(g_scannedLiveries.empty());
     EXPECT_EQ(g_scannedLiveries.back().folderIndex, 10);
 }
 

@@ -135,6 +135,7 @@ TEST_F(LiveryTest, OnlyTextFilesDirectlyInTheFolderAreRead) {
     EXPECT_THAT(titles, ElementsAre("already in the list", "Title A", "Title B", "Title C", "Title D"));
     EXPECT_TRUE(logHas(test::nativeSeparators("Processing regcodes file \"input/my_regcodes/list.txt\"")));
     EXPECT_TRUE(logHas(test::nativeSeparators("Processing regcodes file \"input/my_regcodes/MORE.TXT\"")));
+    ASSERT_FALSE(logLines().empty());
     EXPECT_EQ(logLines().back(), "5 liveries read");
 }
 
@@ -157,6 +158,7 @@ TEST_F(LiveryTest, OneEntryIsReadInTheSingular) {
     writeMyRegcodes("a.txt", "Title A\n");
     std::vector<RegcodeEntry> entries;
     EXPECT_TRUE(gf_readRegcodeTxtFolder(g_myRegcodesFolder, entries));
+    ASSERT_FALSE(logLines().empty());
     EXPECT_EQ(logLines().back(), "1 liverie read");
 }
 
@@ -207,6 +209,7 @@ TEST_F(LiveryTest, XmlItemsGiveEntriesInDocumentOrder) {
                                      RegcodeEntry{"yes", {}, true}, RegcodeEntry{"zero", {}, false},
                                      RegcodeEntry{"false", {}, false}, RegcodeEntry{"empty", {}, false}));
     EXPECT_TRUE(logHas(test::nativeSeparators("Reading input/AIG-regcodes.xml")));
+    ASSERT_FALSE(logLines().empty());
     EXPECT_EQ(logLines().back(), "8 liveries read");
     EXPECT_THAT(logWarnings(), IsEmpty());
 }
@@ -249,6 +252,7 @@ TEST_F(LiveryTest, AnXmlFileThatCannotBeLoadedGivesNothing) {
         std::vector<RegcodeEntry> entries;
         EXPECT_FALSE(gf_readRegcodeXml(gf_aigRegcodesPath(), entries));
         EXPECT_THAT(entries, IsEmpty());
+        ASSERT_FALSE(logWarnings().empty());
         EXPECT_EQ(logWarnings().back(), test::nativeSeparators("Failed to load input/AIG-regcodes.xml"));
         EXPECT_FALSE(fs::exists("input/AIG-regcodes0.xml"));
     }

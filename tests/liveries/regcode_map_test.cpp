@@ -95,6 +95,7 @@ livery - = Generic A320
     for (const auto& [code, title] : g_regcodeMap) {
         EXPECT_EQ(title.data(), gf_findIndexedTitle(title).data()) << code;
     }
+    ASSERT_FALSE(g_specialLiveries.empty());
     EXPECT_EQ(g_specialLiveries.front().data(), gf_findIndexedTitle("DLH A320 D-AIZA").data());
 
     // The user's bad line goes to the status line, not to the report.
@@ -163,6 +164,7 @@ TEST_F(RegcodeMapTest, AStoredRegistrationTooLongDoesNotStopTheProcessing) {
     serveRegcodes("stored " + std::string(30, 'Q') + " = DLH A320 fleet\nlivery D-AIZA = DLH A320 fleet\n");
     EXPECT_NO_THROW(lf_processOfflineRegcodes());
     EXPECT_THAT(mapContents(), ElementsAre(Pair("D-AIZA", "DLH A320 fleet")));
+    ASSERT_FALSE(g_offlineRegcodeLines.empty());
     EXPECT_EQ(g_offlineRegcodeLines.back(), "1 new regcode added");
 }
 
@@ -239,6 +241,7 @@ livery - special = Nor this one
 TEST_F(LiveryTest, DontUseTitlesWithoutDownloadOrFiles) {
     lf_readDontUseTitles();
     EXPECT_THAT(g_dontUseTitles, IsEmpty());
+    ASSERT_FALSE(logWarnings().empty());
     EXPECT_EQ(logWarnings().back(), test::nativeSeparators("reading input/AIG-regcodes.xml failed?"));
     EXPECT_FALSE(logHas("0 don't use titles read from files in input/my_regcodes"));
 }

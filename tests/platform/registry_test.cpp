@@ -43,6 +43,10 @@ class Registry : public ::testing::Test {
         std::u16string text(size / 2, u'\0');
         *rc = regGetValue(key, name, kRegRestrictSz, nullptr, std::as_writable_bytes(std::span(text)), &size);
         EXPECT_EQ(size, text.size() * 2);
+        if (text.empty()) {
+            ADD_FAILURE() << "a string value holds at least its null unit";
+            return {};
+        }
         EXPECT_EQ(text.back(), u'\0') << "a string value ends with a null unit";
         text.pop_back();
         return text;

@@ -1,8 +1,10 @@
 // The stand-in RealTraffic against the program's own TCP link.
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -64,6 +66,32 @@ TEST_F(FeedLink, TheProgramReadsTheVersionReplyAndTheFeedLogsTheMessages) {
     EXPECT_EQ(g_mainWindow.rtEditionText.get(), "RT prof edition: 9.0.1");
     gf_sendSimTime(1718000000);
     EXPECT_THAT(feedResult().received, ElementsAre("Qs999=version", "Qs123=1718000000000", "exit"));
+}
+
+// The user position comes every second: the log shows the first and then counts the others.
+TEST_F(FeedLink, TheFeedLogsTheFirstUserPositionAndCountsTheOthers) {
+    startFeed();
+    lf_connectRealTraffic();
+    g_userAircraft.lat = 52.0;
+    g_userAircraft.lon = 4.0;
+    for (int i = 0; i < 3; ++i) {
+        gf_sendUserPosition();
+    }
+    const FeedResult result = feedResult();
+    EXPECT_EQ(std::count_if(result.received.begin(), result.received.end(),
+                            [](const std::string& m) { return m.starts_with("Qs121="); }),
+              3);
+    std::vector<std::string> positionLines;
+    std::istringstream log(m_log.str());
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("Qs121") != std::string::npos) {
+            positionLines.push_back(line.substr(line.find(']') + 2));
+        }
+    }
+    ASSERT_EQ(positionLines.size(), 2U);
+    EXPECT_TRUE(positionLines[0].starts_with("received Qs121=")) << positionLines[0];
+    EXPECT_TRUE(positionLines[0].ends_with(" (the user position; further ones are counted)"));
+    EXPECT_EQ(positionLines[1], "received 2 more Qs121 messages");
 }
 
 TEST_F(FeedLink, AReplyThatIsNoJsonIsRefused) {

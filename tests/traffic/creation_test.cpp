@@ -107,6 +107,7 @@ TEST_F(CreationTest, TheStaticCentreOfGravityIsTakenWithinItsBounds) {
         a.staticCgFt = 0.0;
         post(kTestObject, 0, kMsgStaticCg, c.cgFt, c.pitchDeg * kDegreesToRadians);
         gf_drainEngineMessages();
+        ASSERT_EQ(g_liveAircraft.size(), 1U) << c.cgFt;
         EXPECT_DOUBLE_EQ(a.staticCgFt, c.keptCgFt) << c.cgFt;
         EXPECT_NEAR(a.staticPitch, c.keptPitchDeg * kDegreesToRadians, 1e-12) << c.pitchDeg;
     }
@@ -251,9 +252,10 @@ TEST_F(CreationTest, TheSetUpAfterCreationFitsThePhase) {
             ids.push_back(e.eventId);
         }
         if (c.airborne) {
+            ASSERT_EQ(ids.size(), 9U) << c.name;
             EXPECT_EQ(ids.front(), kEngineAutoStart) << c.name;
-            EXPECT_EQ(ids.size(), 9U) << c.name;
         } else {
+            ASSERT_GE(ids.size(), 2U) << c.name;
             EXPECT_EQ(ids[0], kSpoilersSet) << c.name;
             EXPECT_EQ(ids[1], c.phase == kPhaseParked ? kEngineAutoShutdown : kEngineAutoStart) << c.name;
             EXPECT_EQ(dataOf(events, kFlapsSet),

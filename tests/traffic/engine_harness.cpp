@@ -782,6 +782,14 @@ LiveAircraft* EngineHarness::find(AircraftKey key) {
     return found == g_liveAircraft.end() ? nullptr : &*found;
 }
 
+LiveAircraft& EngineHarness::get(AircraftKey key) {
+    LiveAircraft* found = find(key);
+    if (found == nullptr) {
+        throw std::runtime_error(fmt::format("no live aircraft {}", key));
+    }
+    return *found;
+}
+
 std::vector<std::pair<std::int32_t, std::uint32_t>> gf_lightEvents(const LightSet& l) {
     const auto on = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
     return {{kNavLightsSet, on(l.nav)},         {kBeaconLightsSet, on(l.beacon)},

@@ -320,6 +320,8 @@ class EngineHarness {
 
     [[nodiscard]] static std::int64_t now() { return g_tick.load(); }
     [[nodiscard]] static LiveAircraft* find(AircraftKey key);
+    // The record of the key; throws when there is none, so that the test fails instead of the program.
+    [[nodiscard]] static LiveAircraft& get(AircraftKey key);
 
     // The end of the traffic: no more reports, every live aircraft removed, and the ticks run until the
     // records and the objects have gone. False when they do not go within maxTicks.

@@ -315,8 +315,8 @@ TEST_P(RemovalDuringCreation, NeverLeavesTheObjectNorSetsItUp) {
     for (std::uint32_t other = 0; other < 30; ++other) {
         g_removalQueue.push_back(90000 + other);
     }
-    gf_removeAircraft(*EngineHarness::find(kKey));
-    gf_removeAircraft(*EngineHarness::find(kKey));  // a second request changes nothing
+    gf_removeAircraft(EngineHarness::get(kKey));
+    gf_removeAircraft(EngineHarness::get(kKey));  // a second request changes nothing
     ASSERT_TRUE(m_engine->runUntil([] { return EngineHarness::find(kKey) == nullptr; }, 2000));
     EXPECT_TRUE(g_createdObjects.empty());
     const std::vector<const SimObject*> objects = objectsOf(sim(), kKey);
@@ -429,7 +429,12 @@ TEST_F(LifecycleTest, AStaticCreationGoesOnACreationTickWithoutALiveOneAndIsSetU
     request.key = 7;
     g_staticCreateQueue.push_back(request);
     ASSERT_TRUE(m_engine->runUntil(
-        [] { return g_staticAircraft[0].state == static_cast<std::int32_t>(StaticState::InSim); }, 600));
+        [] {
+            return !g_staticAircraft.empty() &&
+                   g_staticAircraft[0].state == static_cast<std::int32_t>(StaticState::InSim);
+        },
+        600));
+    ASSERT_EQ(g_staticAircraft.size(), 1U);
     const std::vector<const SimObject*> objects = objectsOf(sim(), 7);
     ASSERT_THAT(objects, SizeIs(1));
     EXPECT_EQ(g_staticAircraft[0].objectId, objects[0]->objectId);

@@ -180,7 +180,7 @@ TEST_P(CruiseScenario, CreatedSetUpFlownAndRemovedWhenTheReportsEnd) {
         20000));
     const std::int64_t dataEnd = EngineHarness::now();
     EXPECT_NEAR(static_cast<double>(dataEnd - base), 15000, 400);  // the last report's sample, a bit late
-    const LiveAircraft& extrapolating = *EngineHarness::find(kKey);
+    const LiveAircraft& extrapolating = EngineHarness::get(kKey);
     ASSERT_THAT(extrapolating.samples, ::testing::SizeIs(1));
     const PositionSample& step = extrapolating.samples.front();
     EXPECT_NEAR(step.groundSpeed, 450.0 * 0.95, 1e-9);
@@ -247,11 +247,11 @@ TEST_F(ScenarioTest, ArrivalFromApproachToStand) {
     ASSERT_NE(flaps3, flaps.end());
     const std::vector<SentEvent> throttle = lf_eventsWithId(events, kThrottleSet);
     // Approach power, idle in the third flare stage; the taxi keeps idle.
-    EXPECT_THAT(lf_dataOf(throttle), ElementsAre(4914U, 0U));
+    ASSERT_THAT(lf_dataOf(throttle), ElementsAre(4914U, 0U));
     EXPECT_EQ(throttle[0].tick, flaps3->tick);
 
     // The flare: every stage entered before the touchdown, which ends it.
-    const std::int64_t touchdown = *observer().enteredAt(kKey, kPhaseTaxi);
+    const std::int64_t touchdown = observer().enteredAt(kKey, kPhaseTaxi).value();
     EXPECT_NEAR(static_cast<double>(touchdown - base), touchdownSecond * 100.0 + 3000.0, 1500.0);
     EXPECT_LT(throttle[1].tick, touchdown);
     EXPECT_GT(throttle[1].tick, touchdown - 800);
@@ -291,8 +291,8 @@ TEST_F(ScenarioTest, ArrivalFromApproachToStand) {
     EXPECT_EQ(spoilers.back().tick, taxiLights[0]);
 
     // Parked: engines off and the parked lights, after the stand claim.
-    const std::int64_t atStand = *observer().enteredAt(kKey, kPhaseParked);
-    EXPECT_GT(atStand, *observer().enteredAt(kKey, kPhaseToStand));
+    const std::int64_t atStand = observer().enteredAt(kKey, kPhaseParked).value();
+    EXPECT_GT(atStand, observer().enteredAt(kKey, kPhaseToStand).value());
     const std::vector<SentEvent> shutdown = lf_eventsWithId(events, kEngineAutoShutdown);
     ASSERT_THAT(shutdown, ::testing::SizeIs(1));
     EXPECT_THAT(shutdown[0].tick, SentSoonAfter(atStand));
@@ -341,7 +341,7 @@ TEST_F(DepartureTest, PushBackWithKnownTurnThenTakeOff) {
     ASSERT_TRUE(
         m_engine->runUntil([&] { return EngineHarness::find(kKey)->phase == kPhaseLeavingStand; }, 30000));
     // The taxi reports show the nose turned right, so the tail swung left: west of the stand's line.
-    const LiveAircraft& pushedBack = *EngineHarness::find(kKey);
+    const LiveAircraft& pushedBack = EngineHarness::get(kKey);
     EXPECT_TRUE(pushedBack.pushBackTurnKnown);
     EXPECT_TRUE(pushedBack.pushBackTurnRight);
     const double halfSpanNm = pushedBack.halfSpanNm;
@@ -362,10 +362,10 @@ TEST_F(DepartureTest, PushBackWithKnownTurnThenTakeOff) {
     EXPECT_GE(EngineHarness::find(kKey)->agl, 800.0);
 
     const std::vector<SentEvent> events = sim().eventsOf(kKey);
-    const std::int64_t pushBack = *observer().enteredAt(kKey, kPhasePushBack);
-    const std::int64_t leaving = *observer().enteredAt(kKey, kPhaseLeavingStand);
-    const std::int64_t rotation = *observer().enteredAt(kKey, kPhaseTakeOff);
-    const std::int64_t airborne = *observer().enteredAt(kKey, kPhaseAirborne);
+    const std::int64_t pushBack = observer().enteredAt(kKey, kPhasePushBack).value();
+    const std::int64_t leaving = observer().enteredAt(kKey, kPhaseLeavingStand).value();
+    const std::int64_t rotation = observer().enteredAt(kKey, kPhaseTakeOff).value();
+    const std::int64_t airborne = observer().enteredAt(kKey, kPhaseAirborne).value();
     // As soon as a report shows the aircraft gone from the stand (once it lies more than its half span
     // farther than it first moved), not 30 s later when that report's sample falls due.
     EXPECT_GT(pushBack - base, 9000);
@@ -390,7 +390,7 @@ TEST_F(DepartureTest, PushBackWithKnownTurnThenTakeOff) {
     // (full power, gear up, flaps up); the climb-out itself raises the gear again 300 ticks after the
     // rotation ends, and climb power comes at 800 ft above ground.
     m_engine->run(3);
-    const LiveAircraft& climbing = *EngineHarness::find(kKey);
+    const LiveAircraft& climbing = EngineHarness::get(kKey);
     const std::vector<SentEvent> after = sim().eventsOf(kKey);
     const std::vector<SentEvent> gear = lf_eventsWithId(after, kGearSet);
     ASSERT_THAT(gear, ::testing::SizeIs(2));
@@ -400,9 +400,12 @@ TEST_F(DepartureTest, PushBackWithKnownTurnThenTakeOff) {
     const SentEvent& cleanUp = climbOutFirst ? gear[1] : gear[0];
     EXPECT_THAT((climbOutFirst ? gear[0] : gear[1]).tick, SentSoonAfter(climbOutGear));
     EXPECT_GT(cleanUp.tick, rotation + 25);
-    EXPECT_EQ(lf_eventsWithId(after, kFlapsSet).back().tick, cleanUp.tick);
-    EXPECT_EQ(lf_eventsWithId(after, kFlapsSet).back().data, 0U);
+    const std::vector<SentEvent> flapsAfter = lf_eventsWithId(after, kFlapsSet);
+    ASSERT_FALSE(flapsAfter.empty());
+    EXPECT_EQ(flapsAfter.back().tick, cleanUp.tick);
+    EXPECT_EQ(flapsAfter.back().data, 0U);
     const std::vector<SentEvent> power = lf_eventsWithId(after, kThrottleSet);
+    ASSERT_FALSE(power.empty());
     EXPECT_EQ(power.back().data, 11468U);
     EXPECT_THAT(power.back().tick, SentSoonAfter(airborne));
     EXPECT_GT(airborne, climbOutGear);
@@ -418,7 +421,7 @@ TEST_F(DepartureTest, StraightPushBackEndsBehindTheStand) {
             return a != nullptr && a->phase == kPhaseLeavingStand;
         },
         40000));
-    const LiveAircraft& a = *EngineHarness::find(kKey);
+    const LiveAircraft& a = EngineHarness::get(kKey);
     EXPECT_FALSE(a.pushBackTurnKnown);
     const GeoPosition p1 = gf_destinationPoint(kStand, kPi, 2.5 * 0.02 * kFeetPerNm);
     EXPECT_LT(gf_distanceNm({a.lat, a.lon}, p1), kNm2m);
@@ -442,8 +445,9 @@ TEST_F(DepartureTest, PullOutAheadOfTheStand) {
     EXPECT_THAT(lf_eventsWithId(events, kEngineAutoStart), ::testing::SizeIs(1));
     EXPECT_TRUE(logHas("A3      : SWR34    pulling out"));
     // It first rolls two half spans ahead of the stand, slowly.
-    const LiveAircraft& a = *EngineHarness::find(kKey);
+    const LiveAircraft& a = EngineHarness::get(kKey);
     const GeoPosition target = gf_destinationPoint(kStand, 0.0, 2.0 * a.halfSpanNm * kFeetPerNm);
+    ASSERT_FALSE(a.samples.empty());
     EXPECT_LT(gf_distanceNm(lf_positionOf(a.samples.front()), target), 1e-9);
     EXPECT_DOUBLE_EQ(a.targetSpeed, a.slowGroundKt);
 }
@@ -477,6 +481,7 @@ TEST_F(ReportsStopTest, TaxiingAircraftHoldsThenGoes) {
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->state, static_cast<std::int32_t>(StaticState::InSim));
     EXPECT_EQ(gf_distanceNm(heldAt, {held->lat, held->lon}), 0.0);
+    ASSERT_FALSE(held->samples.empty());
     EXPECT_TRUE(held->samples.front().stationary);
     const std::optional<std::int64_t> gone = runUntilGone(kKey, 1000);
     ASSERT_TRUE(gone);
@@ -524,7 +529,7 @@ TEST_F(ReportsStopTest, TakeOffRunContinuesByDeadReckoning) {
             return a != nullptr && a->extrapolationSteps == 10;
         },
         20000));
-    const LiveAircraft& a = *EngineHarness::find(kKey);
+    const LiveAircraft& a = EngineHarness::get(kKey);
     EXPECT_TRUE(a.departing);
     ASSERT_THAT(a.samples, ::testing::SizeIs(1));
     const PositionSample& step = a.samples.front();

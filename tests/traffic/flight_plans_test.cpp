@@ -54,9 +54,18 @@ class FlightPlanTest : public TrafficTest {
 TEST_F(FlightPlanTest, TheFolderLiesInTheApplicationDataFolderAndGoesWithItsPlans) {
     EXPECT_EQ(g_flightPlanFolder, g_appDataFolder / "orig_dest");
     EXPECT_TRUE(fs::is_directory(g_flightPlanFolder));
-    writeFile(g_flightPlanFolder / "7.pln", "left by an earlier run");
+    // What an earlier run left goes at the next start; files the program never writes stay.
+    for (const char* name : {"7.pln", "4242.pln", "4243.pln.tmp", "notes.txt", "x7.pln", ".pln"}) {
+        writeFile(g_flightPlanFolder / name, "left by an earlier run");
+    }
     EXPECT_TRUE(gf_createFlightPlanFolder());
-    EXPECT_TRUE(fs::exists(g_flightPlanFolder / "7.pln"));
+    std::vector<std::string> kept;
+    for (const fs::directory_entry& entry : fs::directory_iterator(g_flightPlanFolder)) {
+        kept.push_back(entry.path().filename().string());
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{".pln", "notes.txt", "x7.pln"}));
+    EXPECT_TRUE(logHas("3 flight plans of an earlier run removed"));
 
     EXPECT_TRUE(gf_removeFlightPlanFolder());
     EXPECT_FALSE(fs::exists(g_flightPlanFolder));

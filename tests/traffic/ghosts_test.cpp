@@ -54,6 +54,7 @@ TEST_F(GhostTest, AMainTrackPlacedRemovesItsGhostAndTheGhostNameIsNotShownAgain)
     const LiveAircraft& ghost = addLive("SWR12_");
     addNew("SWR12");
     gf_considerNewLiveAircraft(g_liveAircraft[1]);
+    ASSERT_EQ(g_liveAircraft.size(), 2U);
     ASSERT_EQ(g_liveAircraft[1].state, 1);  // placed
     EXPECT_EQ(ghost.state, kRemoving);
     EXPECT_THAT(g_removalQueue, ElementsAre(ghost.objectId));
@@ -160,6 +161,7 @@ TEST_F(GhostTest, AGhostStillWaitingForItsCreationDoesNotReachTheSimulator) {
     for (int pass = 0; pass <= 201; ++pass) {
         gf_drainEngineMessages();
     }
+    ASSERT_EQ(g_liveAircraft.size(), 4U);
     EXPECT_EQ(g_liveAircraft[3].state, kRemoving);
     EXPECT_THAT(g_removalQueue, ElementsAre(4242U));
 }

@@ -336,6 +336,7 @@ TEST_F(LiveAircraftTest, ParkedAircraftWithoutReportsStaysAWeek) {
     a.atStand = true;
     ASSERT_TRUE(a.extrapolateOrHold());
     EXPECT_EQ(a.extrapolationSteps, 1);
+    ASSERT_EQ(a.samples.size(), 2U);
     EXPECT_EQ(a.samples.back().dueTick - now(), 60480000);
     EXPECT_TRUE(a.samples.back().stationary);
     EXPECT_FALSE(a.atStand);
@@ -402,6 +403,7 @@ TEST_F(LiveAircraftTest, ArrivesOnlyWithinTwoMetresOfItsStand) {
         EXPECT_EQ(g_stands[0].occupied, arrived);
         const std::vector<EventCommand> events = takeEvents();
         if (arrived) {
+            ASSERT_FALSE(a.samples.empty()) << metres;
             EXPECT_TRUE(a.samples.front().stationary);
             EXPECT_GT(a.parkedSince, 0);
             EXPECT_THAT(dataOf(events, kEngineAutoShutdown), ElementsAre(0U));
@@ -538,6 +540,7 @@ TEST_F(LiveAircraftTest, ClaimDropsACurvePlannedOverTheOldQueue) {
     ASSERT_EQ(a.phase, kPhaseToStand);
     // The curve led to the turned sample, which the stop samples replaced: it goes straight to the stand.
     EXPECT_FALSE(a.hasCurve());
+    ASSERT_GE(a.samples.size(), 2U);
     EXPECT_EQ(lf_positionOf(a.samples[1]), GeoPosition(g_stands[0].lat, g_stands[0].lon));
 }
 

@@ -462,6 +462,7 @@ TEST_F(LiveAircraftTest, SegmentAcrossTheAntimeridianGoesTheShortWay) {
     LiveAircraft a = aircraft("A320", {west, east});
     a.nextSegment();
     EXPECT_GT(a.dLon, 0.0);
+    ASSERT_FALSE(a.samples.empty());
     const std::int64_t ticks = a.samples.front().dueTick - now();
     EXPECT_LT(std::fabs(a.dLon * static_cast<double>(ticks) - 0.02), 1e-12);
     for (std::int64_t i = 0; i < ticks; ++i) {
@@ -517,6 +518,7 @@ struct ApproachCase {
     double frontFpm;
     bool approaching;
     bool cleanedUp;
+    bool departing = false;  // take-off power was set: the wider delay window
 };
 
 class ApproachConfiguration : public LiveAircraftTest, public ::testing::WithParamInterface<ApproachCase> {};
@@ -528,6 +530,7 @@ TEST_P(ApproachConfiguration, ByHeightDistanceAndVerticalSpeed) {
     a.agl = c.agl;
     a.lowLightsSet = true;
     a.standId = 7;
+    a.departing = c.departing;
     a.nextSegment();
     EXPECT_EQ(a.approaching, c.approaching);
     EXPECT_EQ(a.cleanedUp, c.cleanedUp);
@@ -538,7 +541,7 @@ TEST_P(ApproachConfiguration, ByHeightDistanceAndVerticalSpeed) {
         EXPECT_THAT(dataOf(events, kFlapsSet), ElementsAre(16383U));
         EXPECT_THAT(dataOf(events, kGearSet), ElementsAre(1U));
         EXPECT_EQ(a.standId, 0);
-        EXPECT_EQ(a.maxDelayTicks, 3000);
+        EXPECT_EQ(a.maxDelayTicks, c.departing ? 5000 : 3000);
         EXPECT_THAT(g_twinCheckKeys, ElementsAre(kTestKey));
     } else if (c.cleanedUp) {
         EXPECT_THAT(dataOf(events, kThrottleSet), ElementsAre(16383U));
@@ -553,6 +556,7 @@ TEST_P(ApproachConfiguration, ByHeightDistanceAndVerticalSpeed) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApproachConfiguration,
     ::testing::Values(ApproachCase{"largeInside10nm", "A320", 9.9, 2000.0, -800.0, true, false},
+                      ApproachCase{"departedInside10nm", "A320", 9.9, 2000.0, -800.0, true, false, true},
                       ApproachCase{"largeAt12nmKeepsCruise", "A320", 12.0, 2000.0, -800.0, false, false},
                       ApproachCase{"largeAt2050ft", "A320", 5.0, 2050.0, -800.0, true, false},
                       ApproachCase{"largeAbove2050ft", "A320", 5.0, 2051.0, -800.0, false, false},
@@ -583,6 +587,7 @@ TEST_F(LiveAircraftTest, LandingSegmentDescentByPressureAndPark) {
     LiveAircraft a = lf_airborne("A320", 1000.0, 0.0, -1500.0, -500.0);
     a.samples[1].airborne = false;
     a.nextSegment();
+    ASSERT_FALSE(a.samples.empty());
     EXPECT_DOUBLE_EQ(a.samples.front().verticalSpeed, -1042.0);
     EXPECT_DOUBLE_EQ(a.dAltitude, -1042.0 / 6000.0);
     EXPECT_THAT(dataOf(takeEvents(), kGearSet), ::testing::Contains(1U));

@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NewCase{"rotorcraftWhileHelicoptersIsOff", "EC35", "", 20000.0, ""},
                       NewCase{"highPerfWhileItIsOff", "F16", "", 20000.0, ""},
                       NewCase{"justAboveTheParkAirport", "A320", "", 50.0, "", true},
+                      NewCase{"at119FtAboveTheParkAirport", "A320", "", 119.0, "", true},
+                      NewCase{"at121FtAboveTheParkAirport", "A320", "", 121.0, "A320", true},
                       NewCase{"wellAboveTheParkAirport", "A320", "", 200.0, "A320", true},
                       NewCase{"lowWithoutAParkAirport", "A320", "", 50.0, "A320"}),
     CaseName{});
@@ -209,6 +211,25 @@ TEST_F(TrafficTest, ANewHexIdOfAKnownCallsignAndTypeIsIgnoredUnlessTheCallsignIs
     EXPECT_EQ(g_liveAircraft.size(), 4U);
 }
 
+// The records move when others are erased; a report still finds its own and creates no second one.
+TEST_F(TrafficTest, AReportFindsItsAircraftAfterOthersWereErased) {
+    for (AircraftKey i = 0; i < 3; ++i) {
+        TrafficReport r = lf_report(kKey + i, fmt::format("X{}", i), "A320", 20000.0, 300.0);
+        gf_processReport(r);
+    }
+    ASSERT_EQ(g_liveAircraft.size(), 3U);
+    g_liveAircraft[0].drop = true;
+    lf_advanceLiveAircraft();  // the purge of dropped records
+    ASSERT_EQ(g_liveAircraft.size(), 2U);
+    TrafficReport later = lf_report(kKey + 2, "X2", "A320", 20000.0, 300.0, 120.0);
+    later.reportTime = kLastTime + 10.0;
+    later.sample.lat += 0.01;
+    gf_processReport(later);
+    ASSERT_EQ(g_liveAircraft.size(), 2U);
+    EXPECT_EQ(g_liveAircraft[1].key, kKey + 2);
+    EXPECT_EQ(g_liveAircraft[1].samples.size(), 2U);
+}
+
 // More new hex ids than the simulator can show are dropped, with one line a minute.
 TEST_F(TrafficTest, TheLiveAircraftStopAtTheSimulatorsLimit) {
     LogThrottle::Clock::time_point now{std::chrono::hours(1)};
@@ -219,7 +240,7 @@ TEST_F(TrafficTest, TheLiveAircraftStopAtTheSimulatorsLimit) {
         gf_processReport(r);
     }
     EXPECT_EQ(g_liveAircraft.size(), kMaxLiveAircraft);
-    EXPECT_EQ(logLines().size(), linesBefore + 1);
+    ASSERT_EQ(logLines().size(), linesBefore + 1);
     EXPECT_EQ(
         logLines().back(),
         fmt::format("===> 1000 live aircraft: the report of the new hex id {} is dropped", kKey + 1000));
@@ -228,7 +249,17 @@ TEST_F(TrafficTest, TheLiveAircraftStopAtTheSimulatorsLimit) {
     known.reportTime = kLastTime + 10.0;
     known.sample.lat += 0.01;
     gf_processReport(known);
+    ASSERT_FALSE(g_liveAircraft.empty());
     EXPECT_EQ(g_liveAircraft[0].samples.size(), 2U);
+    // A minute later the next one dropped writes the line again, with the count of those left out.
+    now += std::chrono::minutes(1);
+    TrafficReport next = lf_report(kKey + 2000, "Y0", "A320", 20000.0, 300.0);
+    gf_processReport(next);
+    ASSERT_EQ(logLines().size(), linesBefore + 2);
+    EXPECT_EQ(
+        logLines().back(),
+        fmt::format("===> 1000 live aircraft: the report of the new hex id {} is dropped (4 more left out)",
+                    kKey + 2000));
     LogThrottle::setClockForTests({});
 }
 

@@ -117,6 +117,7 @@ class RtLink : public test::TrafficTest {
             m_waiting.wait();
         }
         gf_setLiveRemovalForTests({});
+        gf_setVersionReplyLimitForTests({});
         gf_setClockSourceForTests({});
         g_rtOnThisPc = false;
         gf_resetUserAircraft();
@@ -248,6 +249,55 @@ TEST_F(RtLink, ARefusedVersionReplyLeavesTheRunWithTheJsonError) {
     EXPECT_FALSE(g_mainWindow.rtConnected);
     EXPECT_TRUE(g_beforeFirstRtConnection);
     EXPECT_TRUE(g_rtClientConnected);  // so that the run closes the link with "exit"
+}
+
+// A reply that comes in pieces is read until it is whole; one past the size of a receive is not waited for
+// (its reader refuses it); a connection without a reply in time is closed, and the wait begins again.
+TEST_F(RtLink, AVersionReplyInTwoPiecesIsReadWhole) {
+    const std::uint16_t port = startServer();
+    startBlocking(lf_connectRealTraffic);
+    Peer peer(port);
+    EXPECT_EQ(peer.next(), "Qs999=version\r\n");
+    peer.send(R"({"version":"9.0.1",)");
+    ASSERT_TRUE(eventually([] { return g_rtClientSocket.inUse(); }));
+    EXPECT_TRUE(blockedCallRunning());
+    peer.send(R"("level":2})");
+    ASSERT_TRUE(blockedCallEnded());
+    m_waiting.get();
+    EXPECT_TRUE(g_rtTimeExchange);
+    EXPECT_EQ(g_mainWindow.rtEditionText.get(), "RT prof edition: 9.0.1");
+}
+
+TEST_F(RtLink, AVersionReplyPastTheSizeOfAReceiveIsNotWaitedFor) {
+    const std::uint16_t port = startServer();
+    startBlocking(lf_connectRealTraffic);
+    Peer peer(port);
+    EXPECT_EQ(peer.next(), "Qs999=version\r\n");
+    peer.send(R"({"version":")" + std::string(kRtReceiveSize, '9'));
+    ASSERT_TRUE(blockedCallEnded());
+    EXPECT_THROW(m_waiting.get(), nlohmann::json::parse_error);
+}
+
+TEST_F(RtLink, ASilentRealTrafficIsDroppedAfterTheLimitAndTheWaitBeginsAgain) {
+    gf_setVersionReplyLimitForTests(200ms);
+    const std::uint16_t port = startServer();
+    startBlocking(lf_connectRealTraffic);
+    Peer silent(port);
+    EXPECT_EQ(silent.next(), "Qs999=version\r\n");
+    EXPECT_TRUE(silent.closedByProgram());
+    EXPECT_TRUE(logHas("===> RealTraffic gave no version reply within 0.2 s: its connection is closed"));
+    ASSERT_TRUE(eventually([] { return g_rtServerSocket.inUse(); }));
+    EXPECT_EQ(statusText(), "Waiting for RealTraffic to connect to Velmora_P3D ...");
+    EXPECT_FALSE(g_rtClientConnected);
+    EXPECT_FALSE(g_mainWindow.rtConnected);
+
+    Peer answering(port);
+    EXPECT_EQ(answering.next(), "Qs999=version\r\n");
+    answering.send(R"({"version":"9.0.1","level":1})");
+    ASSERT_TRUE(blockedCallEnded());
+    m_waiting.get();
+    EXPECT_TRUE(g_mainWindow.rtConnected);
+    EXPECT_EQ(g_mainWindow.rtEditionText.get(), "RT stnd edition: 9.0.1");
 }
 
 // ---- the version reply

@@ -1,6 +1,7 @@
 // The handlers of what the simulator sends, one message at a time, handed straight to the dispatch
 // procedure as the SimClient thread would (this thread plays it). Each case starts from the state of a new
 // run, so every outcome is proven by its own message.
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/day_slot.h"
 #include "core/errors.h"
 #include "fleet/services.h"
 #include "platform/simconnect/codec.h"
@@ -78,6 +80,11 @@ class SimClientHandlers : public TrafficTest, public ::testing::WithParamInterfa
     void SetUp() override {
         TrafficTest::SetUp();
         gf_initSimQueues(5);
+        gf_setClockSourceForTests([] { return std::time_t{1700000000}; });  // 22:13:20 UTC
+    }
+    void TearDown() override {
+        gf_setClockSourceForTests({});
+        TrafficTest::TearDown();
     }
 };
 
@@ -222,21 +229,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {kRestartIn30}},
         HandlerCase{"AnyOtherEvent", [] { dispatch(eventMessage(kEventObjectAdded, 1)); }},
+        // Quit or lost: the panel says so, the link asks nothing more, and the run ends as a restart.
         HandlerCase{"TheSimulatorQuits",
                     [] {
                         sc::RecvQuit m;
                         m.id = sc::RecvId::quit;
                         dispatch(m);
+                        dispatch(m);  // a second one changes nothing
                     },
+                    {"22:13:20 Flight Simulator no longer connected, Velmora_P3D waits for it again ..."},
+                    "22:13:20 Flight Simulator no longer connected, Velmora_P3D waits for it again ...",
+                    {{ExitReason::Restart, 10}},
                     {},
                     "",
-                    {},
-                    {},
-                    "",
-                    [] { g_simRunning = true; },
+                    [] {
+                        g_simRunning = true;
+                        g_mainWindow.simConnected = true;
+                        g_mainWindow.flightRunning = true;
+                    },
                     [] {
                         EXPECT_FALSE(g_simRunning);
-                        EXPECT_FALSE(g_exiting);
+                        EXPECT_FALSE(g_mainWindow.simConnected);
+                        EXPECT_FALSE(g_mainWindow.flightRunning);
+                        EXPECT_TRUE(g_simConnectFailed);
                     }},
         HandlerCase{"AnUnknownMessage",
                     [] {

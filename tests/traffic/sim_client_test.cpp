@@ -271,14 +271,28 @@ TEST_F(SimClientTest, ANewRunClosesTheConnectionThePreviousThreadLeftOpen) {
     EXPECT_TRUE(eventually([] { return g_simRunning.load() && g_mainWindow.simConnected.load(); }));
 }
 
-TEST_F(SimClientTest, QuitClearsTheRunningStateOnly) {
-    startConnected();
-    onSim([](Simulator& s) { s.quit(); });
-    ASSERT_TRUE(eventually([] { return !g_simRunning.load(); }));
-    std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(g_mainWindow.simConnected);
-    EXPECT_FALSE(g_exiting);
-    EXPECT_TRUE(exits().empty());
+// The simulator quits, or its connection breaks: either way the panel shows it gone and the run ends as
+// a restart, once.
+TEST_F(SimClientTest, AQuitOrABrokenConnectionEndsTheRunAsARestart) {
+    for (const bool quits : {true, false}) {
+        m_shell.clear();
+        g_exiting = false;  // the recorder only records the request
+        startConnected();
+        if (quits) {
+            onSim([](Simulator& s) { s.quit(); });
+        } else {
+            m_sim.reset();
+        }
+        ASSERT_TRUE(eventually([this] { return !exits().empty(); })) << quits;
+        EXPECT_FALSE(g_simRunning);
+        EXPECT_FALSE(g_mainWindow.simConnected);
+        EXPECT_FALSE(g_mainWindow.flightRunning);
+        EXPECT_TRUE(logMentions(" Flight Simulator no longer connected, Velmora_P3D waits for it again ..."));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(exits(), (std::vector<ShellRecorder::Exit>{{ExitReason::Restart, 10}})) << quits;
+        gf_resetSimClient();
+        m_sim.reset();
+    }
 }
 
 // A handler that throws ends the thread; what it throws decides what happens to the connection.
@@ -326,7 +340,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SimClientTest, TheThirdFailedRequestAsksForARestart) {
     startConnected();
     m_sim.reset();  // the simulator goes: every call fails from now on
-    ASSERT_TRUE(eventually([] { return !g_simRunning.load(); }));
+    ASSERT_TRUE(eventually([this] { return !exits().empty(); }));
+    // Its loss asked for a restart and marked the layer failed; the count of failed requests is what is
+    // looked at here.
+    m_shell.clear();
+    g_exiting = false;
+    g_simConnectFailed = false;
 
     gf_requestUserTitleAndModel();
     EXPECT_EQ(g_simRequestFailures.load(), 2);
@@ -463,7 +482,11 @@ TEST_F(SimClientTest, TheStandUnderTheParkedUserIsShownAndReserved) {
     gf_stopSimClient();
     gf_resetSimClient();  // joins: the thread's end stores the reserved stand
     std::string reserved;
-    gf_postToOwner([&] { reserved = g_parkAirports.front().stand; });
+    gf_postToOwner([&] {
+        if (!g_parkAirports.empty()) {
+            reserved = g_parkAirports.front().stand;
+        }
+    });
     EXPECT_EQ(reserved, "A1");
 }
 

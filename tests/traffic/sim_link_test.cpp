@@ -14,6 +14,7 @@
 #include "fleet/sim_queues.h"
 #include "support/simconnect_support.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace orv::test {
 namespace {
@@ -33,7 +34,6 @@ class SimLinkTest : public SimConnectTest {
     }
     void TearDown() override {
         gf_resetSimQueues();
-        g_simConnectFailed = false;
         gf_closeLog();
     }
 
@@ -255,6 +255,25 @@ TEST_F(SimLinkTest, ABusyMutexAtTheSwapDropsTheBatchOnlyAtLowFrameRates) {
     busy->release();
     EXPECT_TRUE(swapped.get());
     EXPECT_EQ(g_simPositionSend->size(), 1u);
+}
+
+// A failed layer and the frame rate belong to their connection: the next one sends again, and until its
+// first frame tells its rate a busy mutex drops the batch rather than hold the engine up.
+TEST_F(SimLinkTest, TheResetEndsAFailedLayerAndItsFrameRate) {
+    g_simConnectFailed = true;
+    g_frameRate = 60.0F;
+    gf_resetSimQueues();
+    g_hSimConnect = m_handle;
+    gf_queueCreateAircraft(creation("VLM101", kKnownTitle, 10001));
+    flush();
+    EXPECT_EQ(g_pendingCreates.size(), 1u);
+    MutexHolder busy;
+    g_simPositionFill->push_back({1, 1, 0, 0, 0, 0, 0, 0, 9});
+    auto swapped = std::async(std::launch::async, [] { return gf_swapPositionBuffers(); });
+    const bool dropped = swapped.wait_for(kPatience) == std::future_status::ready;
+    busy.release();
+    EXPECT_TRUE(dropped) << "the swap waited for the mutex";
+    EXPECT_FALSE(swapped.get());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // (it waits) or never (dropped).
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,41 @@ std::vector<PositionSample> lf_cruise(std::int64_t dueIn = 0) {
     const std::int64_t now = g_tick.load();
     return {lf_at(kHere, 20000.0, 300.0, now + dueIn),
             lf_at(gf_ahead(kHere, 90.0, 1.0), 20000.0, 300.0, now + dueIn + 1200)};
+}
+
+// An aircraft of another key in the simulator, `nm` east of here.
+void lf_inSimEast(AircraftKey key, double nm) {
+    LiveAircraft& a = lf_newAircraft(lf_cruise(), "KLM" + std::to_string(key % 100));
+    a.key = key;
+    a.state = static_cast<std::int32_t>(StaticState::InSim);
+    a.objectId = key % 1000;
+    const GeoPosition at = gf_ahead(kHere, 90.0, nm);
+    a.lat = at.latitude;
+    a.lon = at.longitude;
+}
+
+// MAX_LIVE 2 with two aircraft in the simulator, the user here on the ground and the new aircraft 1 nm
+// east.
+LiveAircraft& lf_newBesideTwoInSim(double firstNm, double secondNm) {
+    MAX_LIVE.set(2);
+    g_userAircraft.lat = kHere.latitude;
+    g_userAircraft.lon = kHere.longitude;
+    g_userOnGround = true;
+    lf_inSimEast(kKey + 1, firstNm);
+    lf_inSimEast(kKey + 2, secondNm);
+    const std::int64_t now = g_tick.load();
+    const GeoPosition at = gf_ahead(kHere, 90.0, 1.0);
+    return lf_newAircraft(
+        {lf_at(at, 20000.0, 300.0, now), lf_at(gf_ahead(at, 90.0, 1.0), 20000.0, 300.0, now + 1200)});
+}
+
+StaticState lf_stateOf(AircraftKey key) {
+    for (const LiveAircraft& a : g_liveAircraft) {
+        if (a.key == key) {
+            return static_cast<StaticState>(a.state);
+        }
+    }
+    throw std::runtime_error("no such aircraft");
 }
 
 // Standing on the ground: the track filter has marked the repeated position stationary.
@@ -169,12 +205,30 @@ INSTANTIATE_TEST_SUITE_P(
                                              lf_at(gf_ahead(kHere, 90.0, 0.5), 500.0, 160.0, now + 400)});
                   },
                   Outcome::skipped},
+        SpawnCase{"tenCreationsWaiting",
+                  []() -> LiveAircraft& {
+                      g_liveCreateQueue.resize(10);
+                      return lf_newAircraft(lf_cruise());
+                  },
+                  Outcome::placed},
         SpawnCase{"elevenCreationsWaiting",
                   []() -> LiveAircraft& {
                       g_liveCreateQueue.resize(11);
                       return lf_newAircraft(lf_cruise());
                   },
                   Outcome::skipped},
+        SpawnCase{"maxLiveTheFarthestOnlyFiveHundredthsNmFarther",
+                  []() -> LiveAircraft& { return lf_newBesideTwoInSim(0.5, 1.05); }, Outcome::dropped,
+                  [](const LiveAircraft& /*a*/) {
+                      EXPECT_EQ(lf_stateOf(kKey + 2), StaticState::InSim);
+                      EXPECT_TRUE(g_removalQueue.empty());
+                  }},
+        SpawnCase{"maxLiveTheFarthestFifteenHundredthsNmFartherGoes",
+                  []() -> LiveAircraft& { return lf_newBesideTwoInSim(1.12, 1.15); }, Outcome::placed,
+                  [](const LiveAircraft& /*a*/) {
+                      EXPECT_EQ(lf_stateOf(kKey + 1), StaticState::InSim);
+                      EXPECT_EQ(lf_stateOf(kKey + 2), StaticState::Removing);
+                  }},
         SpawnCase{"aBlockedCallsign",
                   []() -> LiveAircraft& {
                       BLOCK_CALLSIGN.set("SWR12");
@@ -253,6 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Outcome::placed,
                   [](const LiveAircraft& a) {
                       EXPECT_EQ(a.phase, kPhaseTaxi);
+                      ASSERT_FALSE(a.samples.empty());
                       EXPECT_TRUE(a.samples.front().stationary);
                       EXPECT_DOUBLE_EQ(a.pitch, 0.6 * kDegreesToRadians);
                   }}),

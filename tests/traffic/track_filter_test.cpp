@@ -33,15 +33,21 @@ class TrackFilterTest : public LiveAircraftTest {
     static bool removing(const LiveAircraft& a) { return a.inState(StaticState::Removing); }
 };
 
-TEST_F(TrackFilterTest, ATooLongQueueRemovesTheAircraft) {
-    LiveAircraft a = taxiing();
-    while (a.samples.size() < 201) {
-        a.samples.push_back(next(a, 30.0));
+TEST_F(TrackFilterTest, AQueueOfMoreThan200SamplesRemovesTheAircraft) {
+    for (const std::size_t queued : {200U, 201U}) {
+        g_removalQueue.clear();
+        LiveAircraft a = taxiing();
+        while (a.samples.size() < queued) {
+            a.samples.push_back(next(a, 30.0));
+        }
+        a.addSample(next(a, 30.0));
+        const bool tooLong = queued > 200;
+        EXPECT_EQ(removing(a), tooLong) << queued;
+        EXPECT_EQ(g_removalQueue,
+                  tooLong ? std::deque<std::uint32_t>{kTestObject} : std::deque<std::uint32_t>{})
+            << queued;
+        EXPECT_THAT(a.samples, SizeIs(tooLong ? queued : queued + 1)) << queued;
     }
-    a.addSample(next(a, 30.0));
-    EXPECT_TRUE(removing(a));
-    EXPECT_EQ(g_removalQueue, (std::deque<std::uint32_t>{kTestObject}));
-    EXPECT_THAT(a.samples, SizeIs(201));
 }
 
 TEST_F(TrackFilterTest, AHoldingAircraftThatRunsAwayIsRemoved) {
@@ -109,7 +115,7 @@ TEST_F(TrackFilterTest, AShortStopIsTakenOutWhenTheAircraftMovesOn) {
             a.samples.push_back(still);
         }
         a.addSample(next(a, c.onMetres));
-        EXPECT_THAT(a.samples, SizeIs(c.kept)) << c.stopSeconds << " s, " << c.onMetres << " m";
+        ASSERT_THAT(a.samples, SizeIs(c.kept)) << c.stopSeconds << " s, " << c.onMetres << " m";
         EXPECT_FALSE(a.samples.back().stationary);
     }
 }
@@ -176,9 +182,9 @@ TEST_F(TrackFilterTest, AParkedAircraftLeavesItsStandOrIsRemovedFarFromIt) {
         if (c.leaves) {
             // Left once: the stand learnt it, and the parked sample falls due at once.
             EXPECT_EQ(parked.previousPhase, kPhaseParked);
+            ASSERT_THAT(parked.samples, SizeIs(2));
             EXPECT_EQ(parked.samples.front().dueTick, now() + 1);
             EXPECT_EQ(parked.extrapolationSteps, 0);
-            EXPECT_THAT(parked.samples, SizeIs(2));
             EXPECT_FALSE(parked.samples.back().stationary);
         }
     }
@@ -230,7 +236,7 @@ TEST_F(TrackFilterTest, ACallsignChangeRenamesOrCreatesAgainButTheRegistrationIs
             EXPECT_TRUE(a.keptHeadingValid);
             EXPECT_DOUBLE_EQ(a.keptHeading, 0.3);
             // The copy of where it is now, due at the next tick, goes first.
-            EXPECT_THAT(a.samples, SizeIs(3));
+            ASSERT_THAT(a.samples, SizeIs(3));
             EXPECT_EQ(a.samples.front().dueTick, now() + 1);
         }
     }

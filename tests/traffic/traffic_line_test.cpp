@@ -16,13 +16,10 @@
 #include "core/traffic_radius.h"
 #include "fleet/aircraft_lists.h"
 #include "support/case_name.h"
-#include "support/temp_dir.h"
+#include "traffic/traffic_fixture.h"
 
 namespace orv {
 namespace {
-
-using test::readLines;
-using test::TempWorkDir;
 
 constexpr double kCentreLat = 51.47;
 constexpr double kCentreLon = -0.45;
@@ -67,28 +64,16 @@ std::vector<std::string_view> views(const std::vector<std::string>& fields) {
     return {fields.begin(), fields.end()};
 }
 
-// The globals a line is filtered against, set to a known state for every test.
-class TrafficLineTest : public ::testing::Test {
+// The traffic side as at program start (its resets), then the globals a line is filtered against set to
+// a known state for every test.
+class TrafficLineTest : public test::TrafficTest {
   protected:
     void SetUp() override {
-        resetGlobals();
-        reader.setCentre({kCentreLat, kCentreLon});
-    }
-    void TearDown() override { resetGlobals(); }
-
-    static void resetGlobals() {
-        {
-            const std::lock_guard lock(g_reportMutex);
-            g_reportQueue.clear();
-            g_acceptReports = true;
-        }
+        TrafficTest::SetUp();
+        gf_setAcceptReports(true);
         g_trafficRadiusNm = 40.0;
-        g_autoRangeTen = false;
-        g_parkAirportLoaded = false;
-        g_parkAirport.clear();
-        gf_setParkElevationReference(std::nullopt);  // another test's loaded airport leaves one
         g_tick = 1234;
-        g_lastTrafficTimestamp = 0.0;
+        reader.setCentre({kCentreLat, kCentreLon});
     }
 
     // The park airport at the centre of the radius (or `offsetDeg` of latitude north of it).
@@ -483,8 +468,6 @@ TEST_F(TrafficLineTest, RenewalCollectsTheCallsignsInsideTheRadius) {
 // ---- the queue's cap ---------------------------------------------------------------------------------
 
 TEST_F(TrafficLineTest, FullQueueDropsNewReportsWithOneLogLine) {
-    TempWorkDir dir;
-    gf_startLog();
     {
         const std::lock_guard lock(g_reportMutex);
         g_reportQueue.resize(kReportQueueCap - 1);
@@ -495,12 +478,11 @@ TEST_F(TrafficLineTest, FullQueueDropsNewReportsWithOneLogLine) {
     }
     {
         const std::lock_guard lock(g_reportMutex);
-        EXPECT_EQ(g_reportQueue.size(), kReportQueueCap);
+        ASSERT_EQ(g_reportQueue.size(), kReportQueueCap);
         EXPECT_EQ(g_reportQueue.back().hexId, 11259375U);
     }
-    gf_closeLog();
     int warnings = 0;
-    for (const std::string& line : readLines("Log.txt")) {
+    for (const std::string& line : logLines()) {
         warnings += line.starts_with("===> report queue full") ? 1 : 0;
     }
     EXPECT_EQ(warnings, 1);

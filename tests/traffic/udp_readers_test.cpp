@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "airports/services.h"
 #include "core/log.h"
 #include "core/log_throttle.h"
 #include "core/traffic_radius.h"
@@ -50,7 +51,6 @@ class UdpReaders : public TrafficTest {
   protected:
     void SetUp() override {
         TrafficTest::SetUp();
-        g_readerError = false;
         g_rtOnThisPc = false;
         g_mainWindow.rtConnected = true;
         g_trafficReader.setCentre({52.3, 4.76});
@@ -179,6 +179,7 @@ TEST_F(UdpReaders, AZeroByteDatagramIsIgnoredAndTheReaderGoesOn) {
 TEST_F(UdpReaders, OverrunIsLoggedWithItsSize) {
     TrafficReader reader;
     reader.handleBytes(std::string(16384, 'x'), true);
+    ASSERT_FALSE(logLines().empty());
     EXPECT_EQ(logLines().back(), "buffer overrun: 16384 bytes");
 }
 
@@ -341,6 +342,7 @@ TEST_F(UdpReaders, QnhDatagramThatIsNoObjectLogsTheException) {
     for (const std::string datagram : {"QNH=1013", "[1013]", "{\"QNH\":1013"}) {
         reader.badQnhLog.reset();  // each form of the line, not the minute's limit
         reader.handleBytes(datagram, true);
+        ASSERT_FALSE(logLines().empty());
         const std::string line = logLines().back();
         EXPECT_TRUE(line.starts_with("Exception [json.exception.")) << line;
         EXPECT_TRUE(line.ends_with(", in " + datagram)) << line;
@@ -419,6 +421,18 @@ TEST_F(UdpReaders, ResetPreparesANewRun) {
     EXPECT_FALSE(g_weatherReader.stop);
     EXPECT_EQ(g_weatherReader.lastQnh, kStandardQnh);
     EXPECT_TRUE(g_trafficReader.shownReceiving);
+}
+
+// A lost RealTraffic link resets the readers; a reader that stopped with an error still ends the run. The
+// restart's reset forgets the error, and the park airport's elevation for the ground test with it.
+TEST_F(UdpReaders, AReaderErrorOutlivesTheReadersResetButNotTheRestarts) {
+    gf_readerStopped(true, "bind failed");
+    gf_setParkElevationReference(1416.0);
+    gf_resetTrafficReaders();
+    EXPECT_TRUE(g_readerError);
+    gf_resetTraffic();
+    EXPECT_FALSE(g_readerError);
+    EXPECT_EQ(gf_parkElevationReference(), std::nullopt);
 }
 
 }  // namespace

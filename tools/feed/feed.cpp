@@ -25,6 +25,7 @@ constexpr auto kSlice = std::chrono::milliseconds(50);  // how often a wait look
 constexpr auto kConnectRetry = std::chrono::milliseconds(200);
 constexpr std::size_t kMaxPendingBytes = 65536;  // a peer that never ends a line cannot grow the buffer
 constexpr std::size_t kLoggedChars = 300;
+constexpr auto kPositionLogPeriod = std::chrono::minutes(1);
 
 // Never converted out of the range of the clock: NaN and negative times are 0, long ones are cut.
 constexpr double kLongestSeconds = 1e9;
@@ -120,8 +121,56 @@ class Session {
     std::vector<std::string> m_received;
 };
 
-void lf_handleMessage(Session& session, net::TcpStream& stream, const std::string& message) {
-    session.log(fmt::format("received {}", lf_printable(message)));
+// The program sends the user position every second: the first of a connection is logged as it came, the
+// others as a count once a minute and when the connection ends. Link thread only.
+class PositionLog {
+  public:
+    explicit PositionLog(Session& session) : m_session(session) {}
+    PositionLog(const PositionLog&) = delete;
+    PositionLog& operator=(const PositionLog&) = delete;
+    ~PositionLog() { flush(); }
+
+    // True when the message was a position, logged or counted.
+    bool take(const std::string& message) {
+        if (!message.starts_with("Qs121=")) {
+            return false;
+        }
+        const auto now = Clock::now();
+        if (!m_first) {
+            m_first = true;
+            m_since = now;
+            m_session.log(fmt::format("received {} (the user position; further ones are counted)",
+                                      lf_printable(message)));
+            return true;
+        }
+        ++m_unlogged;
+        if (now - m_since >= kPositionLogPeriod) {
+            flush();
+        }
+        return true;
+    }
+
+    // The positions counted since the last line.
+    void flush() {
+        if (m_unlogged > 0) {
+            m_session.log(
+                fmt::format("received {} more Qs121 message{}", m_unlogged, m_unlogged == 1 ? "" : "s"));
+        }
+        m_unlogged = 0;
+        m_since = Clock::now();
+    }
+
+    Session& m_session;
+    bool m_first = false;
+    std::size_t m_unlogged = 0;
+    Clock::time_point m_since;
+};
+
+void lf_handleMessage(Session& session, PositionLog& positions, net::TcpStream& stream,
+                      const std::string& message) {
+    if (!positions.take(message)) {
+        session.log(fmt::format("received {}", lf_printable(message)));
+    }
     session.addReceived(message);
     if (message == "Qs999=version") {
         const std::string reply = versionReply(session.options());
@@ -139,6 +188,7 @@ void lf_handleMessage(Session& session, net::TcpStream& stream, const std::strin
 void lf_serveConnection(Session& session, net::TcpStream& stream) {
     std::array<char, 8192> buffer{};
     std::string pending;
+    PositionLog positions(session);
     while (!session.mustEnd() && !session.stopLink.load()) {
         const int ready = stream.waitReadable(kSlice);
         if (ready == 0) {
@@ -146,13 +196,14 @@ void lf_serveConnection(Session& session, net::TcpStream& stream) {
         }
         const std::ptrdiff_t received = ready < 0 ? -1 : stream.receive(buffer);
         if (received <= 0) {
+            positions.flush();
             session.log(received == 0 ? "the program closed the link"
                                       : fmt::format("link receive failed: error {}", net::lastError()));
             return;
         }
         pending.append(buffer.data(), static_cast<std::size_t>(received));
         for (std::size_t end = pending.find("\r\n"); end != std::string::npos; end = pending.find("\r\n")) {
-            lf_handleMessage(session, stream, pending.substr(0, end));
+            lf_handleMessage(session, positions, stream, pending.substr(0, end));
             pending.erase(0, end + 2);
         }
         if (pending.size() > kMaxPendingBytes) {

@@ -436,16 +436,30 @@ bool messageFits(const M& message) {
 
 // Appends one frame; the request or message must fit.
 template <class R>
-void encodeRequest(std::vector<std::byte>& out, std::uint32_t packetId, const R& request) {
-    wire::Writer writer(out);
+void encodeRequest(wire::Writer& writer, std::uint32_t packetId, const R& request) {
     writer.beginFrame(static_cast<std::uint16_t>(Layout<R>::kKind));
     writer.u32(packetId);
     detail::putField(writer, request);
     writer.endFrame();
 }
+template <class R>
+void encodeRequest(std::vector<std::byte>& out, std::uint32_t packetId, const R& request) {
+    const std::size_t at = out.size();
+    out.resize(at + requestFrameSize(request));
+    wire::Writer writer{std::span(out).subspan(at)};
+    encodeRequest(writer, packetId, request);
+}
+// Writes the frame into room of exactly requestFrameSize(request) bytes.
+template <class R>
+void encodeRequest(std::span<std::byte> room, std::uint32_t packetId, const R& request) {
+    wire::Writer writer(room);
+    encodeRequest(writer, packetId, request);
+}
 template <class M>
 void encodeMessage(std::vector<std::byte>& out, const M& message) {
-    wire::Writer writer(out);
+    const std::size_t at = out.size();
+    out.resize(at + messageFrameSize(message));
+    wire::Writer writer{std::span(out).subspan(at)};
     writer.beginFrame(static_cast<std::uint16_t>(Layout<M>::kKind));
     detail::putField(writer, message);
     writer.endFrame();

@@ -31,7 +31,7 @@ FrameStatus nextFrame(std::span<const std::byte> bytes, Frame& frame) {
 }
 
 void Writer::beginFrame(std::uint16_t kind) {
-    m_frameStart = m_out.size();
+    m_frameStart = m_at;
     const std::uint32_t size = 0;
     const std::uint16_t spare = 0;
     put(&size, sizeof size);
@@ -40,10 +40,12 @@ void Writer::beginFrame(std::uint16_t kind) {
 }
 
 void Writer::endFrame() {
-    const std::size_t body = m_out.size() - m_frameStart - kHeaderSize;
+    // A frame written into room made for it fills the room exactly.
+    assert(m_out != nullptr || m_at == m_room.size());
+    const std::size_t body = m_at - m_frameStart - kHeaderSize;
     assert(body <= kMaxBodySize);
     const auto size = static_cast<std::uint32_t>(body);
-    std::memcpy(m_out.data() + m_frameStart, &size, sizeof size);
+    std::memcpy((m_out != nullptr ? m_out->data() : m_room.data()) + m_frameStart, &size, sizeof size);
 }
 
 void Writer::text(std::string_view value) {

@@ -66,10 +66,12 @@ enum class FrameStatus {
 // The header is checked before its body is waited for, so that a bad size never makes a side wait or grow.
 [[nodiscard]] FrameStatus nextFrame(std::span<const std::byte> bytes, Frame& frame);
 
-// Appends the frames of one side to a byte buffer.
+// Appends the frames of one side to a byte buffer, growing it field by field; or writes one frame into room
+// made for it beforehand (exactly its size), in place.
 class Writer {
   public:
-    explicit Writer(std::vector<std::byte>& out) : m_out(out) {}
+    explicit Writer(std::vector<std::byte>& out) : m_out(&out), m_at(out.size()) {}
+    explicit Writer(std::span<std::byte> room) : m_room(room) {}
     // Starts a frame; its size is filled in by endFrame.
     void beginFrame(std::uint16_t kind);
     void endFrame();
@@ -85,11 +87,17 @@ class Writer {
 
   private:
     void put(const void* data, std::size_t size) {
-        const std::size_t at = m_out.size();
-        m_out.resize(at + size);
-        std::memcpy(m_out.data() + at, data, size);
+        std::byte* base = m_room.data();
+        if (m_out != nullptr) {
+            m_out->resize(m_at + size);
+            base = m_out->data();
+        }
+        std::memcpy(base + m_at, data, size);
+        m_at += size;
     }
-    std::vector<std::byte>& m_out;
+    std::vector<std::byte>* m_out = nullptr;  // null: the frame goes into m_room
+    std::span<std::byte> m_room;
+    std::size_t m_at = 0;  // where the next field goes
     std::size_t m_frameStart = 0;
 };
 

@@ -39,6 +39,7 @@ void lf_advanceLiveAircraft() {
     }
     if (purge) {
         std::erase_if(g_liveAircraft, [](const LiveAircraft& a) { return a.drop; });
+        gf_liveAircraftChanged();
     }
     gf_swapPositionBuffers();
 }

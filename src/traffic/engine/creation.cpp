@@ -192,6 +192,7 @@ void lf_onObjectRemoved(std::uint32_t objectId) {
             gf_deleteFlightPlan(gf_flightPlanPath(objectId));
         }
         gf_eraseUnordered(g_liveAircraft, live);
+        gf_liveAircraftChanged();
         return;
     }
     const auto parked = std::find_if(g_staticAircraft.begin(), g_staticAircraft.end(),
@@ -242,6 +243,7 @@ void lf_onCreateFailed(AircraftKey key) {
         const AircraftSpec refused = *live;
         lf_releaseStandOfUnsent(*live);
         gf_eraseUnordered(g_liveAircraft, live);
+        gf_liveAircraftChanged();
         gf_reportCreationFailure(refused);
         return;
     }
@@ -390,6 +392,7 @@ bool gf_cancelQueuedLiveCreation(std::string_view callsign) {
         if (record != g_liveAircraft.end()) {
             lf_releaseStandOfUnsent(*record);
             gf_eraseUnordered(g_liveAircraft, record);
+            gf_liveAircraftChanged();
         }
         request = g_liveCreateQueue.erase(request);
         cancelled = true;

@@ -210,6 +210,21 @@ void gf_trafficTick() {
     g_tick.fetch_add(1);
 }
 
+bool gf_removeCreationsUnderWay() {
+    gf_drainEngineMessages();
+    // Sent towards the simulator, to be removed once created, and not created yet.
+    const bool underWay =
+        std::any_of(g_liveAircraft.begin(), g_liveAircraft.end(), [](const LiveAircraft& a) {
+            return a.creationSentTick >= 0 && a.objectId == 0 && a.removeWhenCreated &&
+                   a.inState(StaticState::Removing);
+        });
+    if (underWay && !g_simConnectFailed.load()) {
+        const auto radiusM = static_cast<std::uint32_t>(std::max(0, g_trafficRadiusM.load()));
+        static_cast<void>(lf_requestAircraftInRange(radiusM));
+    }
+    return underWay && !g_simConnectFailed.load();
+}
+
 void gf_applyMaxLive() {
     const std::int32_t maxLive = MAX_LIVE.value();
     if (maxLive < 0) {

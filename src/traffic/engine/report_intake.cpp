@@ -125,7 +125,7 @@ void lf_createLiveAircraft(TrafficReport& report) {
     AircraftSpec spec(std::move(static_cast<AircraftIdentity&>(report)));
     spec.key = report.hexId;
     gf_applyMotionValues(spec);
-    g_liveAircraft.emplace_back(report.sample, std::move(spec), report.reportTime);
+    gf_appendLiveAircraft(LiveAircraft(report.sample, std::move(spec), report.reportTime));
 }
 
 void lf_createLiveFromReport(TrafficReport& report) {
@@ -145,11 +145,14 @@ void lf_createLiveFromReport(TrafficReport& report) {
 }  // namespace
 
 void gf_processReport(TrafficReport& report) {
-    for (LiveAircraft& aircraft : g_liveAircraft) {
-        if (aircraft.key == report.hexId) {
-            lf_updateFromReport(aircraft, report);
-            return;
-        }
+    if (LiveAircraft* known = gf_findLiveAircraft(report.hexId)) {
+        lf_updateFromReport(*known, report);
+        return;
+    }
+    // At the limit a new hex id goes whatever its report holds: only the report that may write the
+    // minute's line is looked at further (it counts the others as left out).
+    if (g_liveAircraft.size() >= kMaxLiveAircraft && g_liveLimitLog.leaveOut()) {
+        return;
     }
     if (!report.callsign.empty() &&
         std::any_of(g_liveAircraft.begin(), g_liveAircraft.end(), [&](const LiveAircraft& a) {

@@ -191,24 +191,26 @@ bool lf_firstPhase(LiveAircraft& aircraft) {
 
 }  // namespace
 
+// The margin holds against the given distance only: among aircraft less than the margin apart the
+// farthest is still the one that goes.
 bool lf_removeFarthestLive(double distanceNm) {
     const GeoPosition userAt = lf_userPosition();
-    double best = distanceNm;
-    LiveAircraft* victim = nullptr;
+    LiveAircraft* farthest = nullptr;
+    double farthestNm = 0.0;
     for (LiveAircraft& aircraft : g_liveAircraft) {
         if (!aircraft.inState(StaticState::InSim)) {
             continue;
         }
         const double d = gf_distanceNm(userAt, {aircraft.lat, aircraft.lon});
-        if (d > best + kMaxLiveMarginNm) {
-            best = d;
-            victim = &aircraft;
+        if (farthest == nullptr || d > farthestNm) {
+            farthest = &aircraft;
+            farthestNm = d;
         }
     }
-    if (victim == nullptr) {
+    if (farthest == nullptr || farthestNm <= distanceNm + kMaxLiveMarginNm) {
         return true;
     }
-    gf_removeAircraft(*victim);
+    gf_removeAircraft(*farthest);
     return false;
 }
 

@@ -48,7 +48,9 @@ TEST_F(Zip, ListsItsEntriesInOrder) {
 }
 
 TEST_F(Zip, StreamsInChunksOfHalfAMebibyte) {
-    const ZipEntry big = m_archive.entries()[2];
+    const std::vector<ZipEntry> entries = m_archive.entries();
+    ASSERT_EQ(entries.size(), 3U);
+    const ZipEntry big = entries[2];
     std::vector<std::size_t> chunkSizes;
     std::string streamed;
     EXPECT_EQ(m_archive.stream(big, big.size,
@@ -65,12 +67,14 @@ TEST_F(Zip, StreamsInChunksOfHalfAMebibyte) {
     }
 
     std::string whole;
-    EXPECT_EQ(m_archive.readWhole(m_archive.entries()[0], 100, whole), 0);
+    EXPECT_EQ(m_archive.readWhole(entries[0], 100, whole), 0);
     EXPECT_EQ(whole, "hello");
 }
 
 TEST_F(Zip, RefusesEntriesAboveTheLimitAndStopsWhenTheSinkDoes) {
-    const ZipEntry big = m_archive.entries()[2];
+    const std::vector<ZipEntry> entries = m_archive.entries();
+    ASSERT_EQ(entries.size(), 3U);
+    const ZipEntry big = entries[2];
     std::string content = "stale";
     EXPECT_EQ(m_archive.readWhole(big, big.size - 1, content), ZipArchive::kTooLarge);
     EXPECT_TRUE(content.empty());

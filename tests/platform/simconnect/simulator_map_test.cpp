@@ -174,6 +174,7 @@ TEST(SimulatorMapTest, DrawsEachObjectPointingAlongItsHeadingWithItsLabelAndTheU
     const Pixel at = p.toPixel(airborne.latitudeDeg, airborne.longitudeDeg);
     const Shape* symbol = lf_find(shapes, Shape::Kind::polygon, 3);
     ASSERT_NE(symbol, nullptr);
+    ASSERT_FALSE(symbol->points.empty());
     EXPECT_EQ(symbol->colour, kAirborneColour);
     EXPECT_GT(symbol->points.front().x, at.x);  // the nose points east
     EXPECT_EQ(symbol->points.front().y, at.y);
@@ -183,6 +184,7 @@ TEST(SimulatorMapTest, DrawsEachObjectPointingAlongItsHeadingWithItsLabelAndTheU
 
     const Shape* ground = lf_find(shapes, Shape::Kind::polygon, 4);
     ASSERT_NE(ground, nullptr);
+    ASSERT_FALSE(ground->points.empty());
     EXPECT_EQ(ground->colour, kGroundColour);
     EXPECT_GT(ground->points.front().y, p.toPixel(taxiing.latitudeDeg, taxiing.longitudeDeg).y);  // south
 
@@ -190,6 +192,7 @@ TEST(SimulatorMapTest, DrawsEachObjectPointingAlongItsHeadingWithItsLabelAndTheU
     const auto lastSymbol = std::find_if(shapes.rbegin(), shapes.rend(),
                                          [](const Shape& x) { return x.kind == Shape::Kind::polygon; });
     ASSERT_NE(lastSymbol, shapes.rend());
+    ASSERT_FALSE(lastSymbol->points.empty());
     EXPECT_EQ(lastSymbol->objectId, 2u);
     EXPECT_EQ(lastSymbol->colour, kUserColour);
     EXPECT_EQ(lastSymbol->points.front().x, 400);

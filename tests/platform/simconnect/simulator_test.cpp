@@ -410,7 +410,8 @@ TEST_F(SimConnectTest, ClientEventsAndFlightPlansChangeTheObject) {
     EXPECT_EQ(refused[1].sendId, missingPacket);
 
     const auto state = m_sim->state();
-    const auto& object = state["objects"][1];
+    ASSERT_GE(state.at("objects").size(), 2U);
+    const auto& object = state.at("objects")[1];
     ASSERT_EQ(object["id"], id);
     // The toggle put every light on, nav was on already and went off; set again it is on.
     EXPECT_EQ(object["lights"]["nav"], true);

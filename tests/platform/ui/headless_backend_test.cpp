@@ -206,6 +206,7 @@ TEST_F(HeadlessLoop, UserInputReachesTheSinkOnTheLoopThreadOnlyThroughEnabledCon
 
 TEST_F(HeadlessLoop, WithoutALoopInputRunsAtOnceAndAfterTheLoopItIsIgnored) {
     EXPECT_TRUE(backend.click(kBox));
+    ASSERT_FALSE(sink.events().empty());
     EXPECT_EQ(sink.events().back(), "command 1");
     EXPECT_EQ(sink.threads(), std::set{std::this_thread::get_id()});
 
@@ -221,6 +222,7 @@ TEST_F(HeadlessLoop, WithoutALoopInputRunsAtOnceAndAfterTheLoopItIsIgnored) {
     EXPECT_EQ(loop.get(), 1);
     EXPECT_FALSE(late.get());
     EXPECT_FALSE(backend.pressClose());
+    ASSERT_FALSE(sink.events().empty());
     EXPECT_EQ(sink.events().back(), "message 0x8001");
     // Reading the panel still works.
     EXPECT_EQ(backend.paintNow().size(), 0u);

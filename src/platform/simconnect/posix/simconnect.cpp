@@ -29,6 +29,30 @@ constexpr std::size_t kKeptWaitingSets = 1024;
 // The place of an update that has no frame in the queue.
 constexpr std::uint64_t kNotQueued = ~std::uint64_t{0};
 
+// Leaves the bytes of a growing queue uninitialised: every frame is written over its room at once, so the
+// zeros a plain vector would write first are never read.
+template <class T>
+class UninitialisedAllocator : public std::allocator<T> {
+  public:
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    explicit UninitialisedAllocator(const UninitialisedAllocator<U>& /*other*/) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using FrameQueue = std::vector<std::byte, UninitialisedAllocator<std::byte>>;
+
 // The queue keeps one SetData frame for each definition and object.
 std::uint64_t lf_setDataKey(const codec::SetData& request) {
     return (std::uint64_t{request.defineId} << 32) | request.objectId;
@@ -139,7 +163,9 @@ class Connection {
                 *waitingAt = m_outBase + m_out.size();
                 ++m_setsQueuedSinceEmpty;
             }
-            codec::encodeRequest(m_out, packetId, request);
+            const std::size_t at = m_out.size();
+            m_out.resize(at + frameSize);
+            codec::encodeRequest(std::span(m_out).subspan(at, frameSize), packetId, request);
         }
         m_lastPacketId = packetId;
         if (t_dispatching != this || queuedLocked() >= m_earlyFlushAt) {
@@ -199,7 +225,7 @@ class Connection {
     std::atomic<bool> m_broken{false};
 
     std::mutex m_sendMutex;  // guards the members down to m_lastPacketId; taken alone
-    std::vector<std::byte> m_out;
+    FrameQueue m_out;
     std::size_t m_outStart = 0;  // what of m_out has been sent
     // Places count bytes of the stream since the connection began: m_out[i] is at m_outBase + i.
     std::uint64_t m_outBase = 0;
@@ -207,7 +233,6 @@ class Connection {
     // m_outBase + m_outStart has been sent, wholly or in part.
     WaitingSets m_waitingSets;
     std::size_t m_setsQueuedSinceEmpty = 0;  // SetData frames queued since m_out was last empty
-    std::vector<std::byte> m_scratch;        // a replacing frame as it is encoded
     // Inside the procedure the queue is sent once it has grown by kEarlyFlushBytes since the last try, so
     // that a socket that takes nothing is not tried again on every call.
     std::size_t m_earlyFlushAt = kEarlyFlushBytes;
@@ -235,14 +260,13 @@ bool Connection::replaceWaitingSetLocked(std::uint64_t queuedAt, std::uint32_t p
         return false;
     }
     const auto at = static_cast<std::size_t>(queuedAt - m_outBase);
-    m_scratch.clear();
-    codec::encodeRequest(m_scratch, packetId, request);
+    const std::size_t frameSize = codec::requestFrameSize(request);
     wire::FrameHeader header;
     if (!wire::parseHeader(std::span(m_out).subspan(at), header) ||
-        wire::kHeaderSize + header.bodySize != m_scratch.size()) {
+        wire::kHeaderSize + header.bodySize != frameSize) {
         return false;
     }
-    std::memcpy(m_out.data() + at, m_scratch.data(), m_scratch.size());
+    codec::encodeRequest(std::span(m_out).subspan(at, frameSize), packetId, request);
     return true;
 }
 
