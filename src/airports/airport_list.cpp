@@ -1,6 +1,7 @@
 #include "airports/airport_list.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -41,10 +42,11 @@ T lf_number(const char* text, T (*standard)(const std::string&, std::size_t*)) {
     return standard(text, nullptr);
 }
 
-// Sorts by code in plain byte order, airports of equal code in file order. The sort moves small keys (the
-// first eight bytes of the code and the place in the file) rather than the airports; then each airport moves
-// once, along the cycles of the order, into its place.
-void lf_sortByCode(std::vector<Airport>& airports) {
+// Sorts by code in plain byte order, airports of equal code in file order, into storage of exactly their
+// number: the sort orders small keys (the first eight bytes of the code and the place in the file) rather
+// than the airports, and each airport then moves once, straight into its place in the new storage. The
+// room reserved for the reading goes with the old storage.
+void lf_sortAndShrink(std::vector<Airport>& airports) {
     struct Key {
         std::uint64_t prefix = 0;
         std::uint32_t index = 0;
@@ -58,35 +60,46 @@ void lf_sortByCode(std::vector<Airport>& airports) {
         }
         keys[i] = {prefix, static_cast<std::uint32_t>(i)};
     }
-    const auto before = [&](const Key& a, const Key& b) {
-        if (a.prefix != b.prefix) {
-            return a.prefix < b.prefix;
+    // A stable radix sort of the prefixes, byte by byte from the last; a byte that all codes share costs no
+    // pass (four-letter codes leave four). Codes longer than eight bytes then settle within their run of
+    // equal prefixes; equal codes keep file order throughout.
+    std::vector<Key> spare(keys.size());
+    for (std::uint32_t shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 257> counts{};
+        for (const Key& key : keys) {
+            ++counts[((key.prefix >> shift) & 0xFFU) + 1];
         }
-        const int order = airports[a.index].code.compare(airports[b.index].code);
-        return order != 0 ? order < 0 : a.index < b.index;
-    };
-    if (std::is_sorted(keys.begin(), keys.end(), before)) {
-        return;
-    }
-    std::sort(keys.begin(), keys.end(), before);
-    // keys[i].index is the airport that belongs at i; a place that has its airport points at itself.
-    for (std::size_t start = 0; start < keys.size(); ++start) {
-        if (keys[start].index == start) {
+        if (std::any_of(counts.begin() + 1, counts.end(),
+                        [&keys](std::size_t count) { return count == keys.size(); })) {
             continue;
         }
-        Airport first = std::move(airports[start]);
-        std::size_t at = start;
-        while (true) {
-            const std::size_t from = keys[at].index;
-            keys[at].index = static_cast<std::uint32_t>(at);
-            if (from == start) {
-                airports[at] = std::move(first);
-                break;
-            }
-            airports[at] = std::move(airports[from]);
-            at = from;
+        for (std::size_t b = 1; b < counts.size(); ++b) {
+            counts[b] += counts[b - 1];
         }
+        for (const Key& key : keys) {
+            spare[counts[(key.prefix >> shift) & 0xFFU]++] = key;
+        }
+        keys.swap(spare);
     }
+    for (std::size_t run = 0; run < keys.size();) {
+        std::size_t end = run + 1;
+        while (end < keys.size() && keys[end].prefix == keys[run].prefix) {
+            ++end;
+        }
+        if (end - run > 1) {
+            std::stable_sort(
+                keys.begin() + static_cast<std::ptrdiff_t>(run),
+                keys.begin() + static_cast<std::ptrdiff_t>(end),
+                [&](const Key& a, const Key& b) { return airports[a.index].code < airports[b.index].code; });
+        }
+        run = end;
+    }
+    std::vector<Airport> sorted;
+    sorted.reserve(airports.size());
+    for (const Key& key : keys) {
+        sorted.push_back(std::move(airports[key.index]));
+    }
+    airports.swap(sorted);
 }
 
 double lf_stod(const std::string& text, std::size_t* index) {
@@ -135,28 +148,43 @@ bool gf_readAirports() {
             pugi::xml_attribute lon;
             pugi::xml_attribute alt;
             for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-                const std::string_view name = a.name();
-                pugi::xml_attribute* slot = name == "code"   ? &code
-                                            : name == "iata" ? &iata
-                                            : name == "lat"  ? &lat
-                                            : name == "lon"  ? &lon
-                                            : name == "alt"  ? &alt
-                                                             : nullptr;
+                const char* name = a.name();
+                pugi::xml_attribute* slot = nullptr;
+                switch (name[0]) {
+                    case 'c':
+                        slot = std::strcmp(name, "code") == 0 ? &code : nullptr;
+                        break;
+                    case 'i':
+                        slot = std::strcmp(name, "iata") == 0 ? &iata : nullptr;
+                        break;
+                    case 'l':
+                        slot = std::strcmp(name, "lat") == 0   ? &lat
+                               : std::strcmp(name, "lon") == 0 ? &lon
+                                                               : nullptr;
+                        break;
+                    case 'a':
+                        slot = std::strcmp(name, "alt") == 0 ? &alt : nullptr;
+                        break;
+                    default:
+                        break;
+                }
                 if (slot != nullptr && !*slot) {
                     *slot = a;
                 }
             }
-            Airport airport;
-            airport.alt = static_cast<double>(lf_number(alt.as_string(), lf_stof));
-            airport.lat = lf_number(lat.as_string(), lf_stod);
-            airport.lon = lf_number(lon.as_string(), lf_stod);
+            // Converted before the airport is added: a value that does not convert adds nothing.
+            const auto altitude = static_cast<double>(lf_number(alt.as_string(), lf_stof));
+            const double latitude = lf_number(lat.as_string(), lf_stod);
+            const double longitude = lf_number(lon.as_string(), lf_stod);
+            Airport& airport = g_airports.emplace_back();
+            airport.alt = altitude;
+            airport.lat = latitude;
+            airport.lon = longitude;
             airport.iata = iata.as_string();
             airport.code = code.as_string();
-            g_airports.push_back(std::move(airport));
         }
-        lf_sortByCode(g_airports);
+        lf_sortAndShrink(g_airports);
         gf_writeLogString(fmt::format("{} airports read from \"{}\"", g_airports.size(), path));
-        g_airports.shrink_to_fit();
         airportsLoaded = true;
         return !g_airports.empty();
     } catch (const pugi::xpath_exception& e) {

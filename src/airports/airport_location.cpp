@@ -1,10 +1,7 @@
 #include "airports/airport_location.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
-#include <cctype>
-#include <charconv>
 #include <fstream>
 #include <string_view>
 #include <system_error>
@@ -49,13 +46,6 @@ bool lf_safeIcao(const std::string& icao) {
 
 std::string lf_stockArchivePath(const std::string& icao) {
     return kStockArchive + lf_icaoXmlPath(icao);
-}
-
-bool lf_startsWithNoCase(std::string_view text, std::string_view start) {
-    return text.size() >= start.size() &&
-           std::equal(start.begin(), start.end(), text.begin(), [](char lower, char c) {
-               return std::tolower(static_cast<unsigned char>(c)) == static_cast<unsigned char>(lower);
-           });
 }
 
 }  // namespace
@@ -189,43 +179,13 @@ std::string lf_qualityFactorText(const QualityPair& quality) {
 }
 
 AirportDownload::AirportDownload() : m_handle(gf_newCurlHandle()) {
-    if (!m_handle) {
-        return;
+    if (m_handle) {
+        curl_easy_setopt(m_handle.get(), CURLOPT_TIMEOUT, g_airportDownloadSeconds.load());
     }
-    CURL* handle = m_handle.get();
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(g_maxAirportFileBytes.load()));
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, g_airportDownloadSeconds.load());
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
 }
 
 bool AirportDownload::fetch(const std::string& address, const fs::path& path) {
-    m_sizeAnnounced = false;
-    return m_handle && gf_downloadFile(m_handle.get(), address, path, false);
-}
-
-// The size limit of libcurl holds only for an announced size, so a reply that does not announce one is
-// ended at the end of its header; one that announces too much is ended by libcurl.
-std::size_t AirportDownload::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
-    auto* download = static_cast<AirportDownload*>(self);
-    const std::size_t bytes = size * count;
-    const std::string_view line(data, bytes);
-    constexpr std::string_view kLength = "content-length:";
-    if (line.starts_with("HTTP/")) {
-        download->m_sizeAnnounced = false;  // the header of a further reply begins
-    } else if (lf_startsWithNoCase(line, kLength)) {
-        std::string_view value = line.substr(kLength.size());
-        value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
-        std::int64_t length = -1;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
-        download->m_sizeAnnounced =
-            error == std::errc{} && length >= 0 && length <= g_maxAirportFileBytes.load();
-        static_cast<void>(end);
-    } else if ((line == "\r\n" || line == "\n") && !download->m_sizeAnnounced) {
-        return 0;
-    }
-    return bytes;
+    return m_handle && gf_downloadFile(m_handle.get(), address, path, false, g_maxAirportFileBytes.load());
 }
 
 void gf_setAirportDownloadLimitsForTests(std::int64_t maxBytes, long seconds) {

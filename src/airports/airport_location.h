@@ -42,9 +42,9 @@ bool gf_suitableForOfflineLearning(const std::string& icao);
 // "  " for no factors, "30/12" while the real factor is below 45, else the real factor alone.
 std::string lf_qualityFactorText(const QualityPair& quality);
 
-// One download of an airport file: refused unless the server announces its size, and that size is at most
-// kMaxAirportFileBytes; ended after kAirportDownloadSeconds. The file goes to a temporary name and replaces
-// the target only when it arrived whole.
+// One download of an airport file: at most kMaxAirportFileBytes, counted as they arrive (a reply that
+// announces more is refused before its body), within kAirportDownloadSeconds. The file goes to a temporary
+// name and replaces the target only when it arrived whole.
 class AirportDownload {
   public:
     AirportDownload();
@@ -55,10 +55,7 @@ class AirportDownload {
     bool fetch(const std::string& address, const std::filesystem::path& path);
 
   private:
-    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
-
     CurlHandle m_handle;
-    bool m_sizeAnnounced = false;
 };
 
 // Tests: other limits for airport downloads (0 restores the defaults).

@@ -10,6 +10,7 @@
 #include "airports/scan_workers.h"
 #include "airports/scenery_config.h"
 #include "airports/services.h"
+#include "core/atomic_file.h"
 #include "core/errors.h"
 #include "core/folders.h"
 #include "core/installation.h"
@@ -60,7 +61,12 @@ std::int32_t lf_copySuitableToTblo(const fs::path& folder, const std::vector<std
             continue;
         }
         const fs::path destination = g_tbloFolder / lf_icaoXmlPath(icao);
-        gf_copyFileReplacing(folder / lf_icaoXmlPath(icao), destination);
+        // A copy that could not be written keeps the generated file where it is.
+        if (!gf_copyFileAtomically(folder / lf_icaoXmlPath(icao), destination)) {
+            g_scanWriteFailures.fetch_add(1);
+            gf_writeLogWarning(fmt::format("{} could not be copied to {}", icao, destination.string()));
+            continue;
+        }
         gf_writeLogString(fmt::format("{} copied to {}", icao, destination.string()));
         ++copies;
         if (fs::exists(folder / lf_icaoTxtPath(icao))) {
@@ -78,6 +84,7 @@ void gf_scanAirports() {
         fmt::format("\n++++++++++++++++++++++++ airports scan {}starts +++++++++++++++++++++++++++++",
                     AFG_AUTOMATIC.value() ? "automatic " : "manual "));
     g_airportsFound.store(false);
+    g_scanWriteFailures.store(0);
     std::vector<std::string> folders;
     folders.reserve(kFolderRoom);
     if (AFG_AUTOMATIC.value()) {
@@ -92,13 +99,32 @@ void gf_scanAirports() {
     }
     gf_removeFolderFiles(g_myOrbxFolder);
     gf_removeFolderFiles(g_myThirdpartyFolder);
-    if (!lf_scanAirportFolders(folders)) {
-        gf_showStatus("Warning: Scan has not found any add-on airports", true);
+    // The scan's files reach the disk together, before SCAN_AIRPORTS is saved off: a power cut before that
+    // leaves the switch on, and the next start scans again.
+    DeferredFlush flushAtEnd(
+        {g_myOrbxFolder, g_myThirdpartyFolder, g_tbloFolder, g_airportsScanLogPath.parent_path()});
+    const bool found = lf_scanAirportFolders(folders);
+    if (!flushAtEnd.flush()) {
+        g_scanWriteFailures.fetch_add(1);
+        gf_writeLogWarning("the airports scan's files could not be flushed to the disk");
     }
-    SCAN_AIRPORTS.set(false);
-    gf_saveBoolParameter(SCAN_AIRPORTS);
-    SCAN_AIRPORTS.showValue();
-    gf_repaintStrip(PanelStrip::controls);
+    if (const std::int32_t failures = g_scanWriteFailures.load(); failures > 0) {
+        // What could not be written is missing until a scan writes it: SCAN_AIRPORTS stays on for the next
+        // start.
+        gf_showStatus(
+            fmt::format("Warning: airports scan could not write {} file{}, it scans again at the next "
+                        "start",
+                        failures, failures == 1 ? "" : "s"),
+            true);
+    } else {
+        if (!found) {
+            gf_showStatus("Warning: Scan has not found any add-on airports", true);
+        }
+        SCAN_AIRPORTS.set(false);
+        gf_saveBoolParameter(SCAN_AIRPORTS);
+        SCAN_AIRPORTS.showValue();
+        gf_repaintStrip(PanelStrip::controls);
+    }
     gf_writeLogString("-------------------------- airports scan ends    ----------------------------\n");
 }
 
@@ -118,18 +144,29 @@ void lf_foldersFromParameters(std::vector<std::string>& folders) {
 }
 
 void lf_scanOneFolder(const std::string& folder) {
+    ScannedFolders scanned;
+    lf_scanOneFolder(folder, scanned);
+}
+
+void lf_scanOneFolder(const std::string& folder, ScannedFolders& scanned) {
     if (folder.empty()) {
         return;
     }
-    // The folder as Windows would find it: through the drive map, whatever the letter case of its names.
-    const fs::path found = gf_findExistingEntry(gf_localPath(folder));
+    // The folder as Windows would find it: through the drive map, whatever the letter case of its names. One
+    // that cannot be checked (a link loop, no right to look) costs only itself, like a missing one.
+    const FoundEntry entry = gf_lookUpEntry(gf_localPath(folder));
+    const fs::path& found = entry.found;
+    if (entry.error) {
+        gf_showStatus(gf_uncheckedEntryLine(folder, entry.error), true);
+        return;
+    }
     if (found.empty()) {
         gf_showStatus(folder + " does not exist, skipped!", true);
         return;
     }
-    if (fs::is_directory(found)) {
+    if (entry.type == fs::file_type::directory) {
         if (!lf_isInStockScenery(found.string())) {
-            lf_scanFolderForAirports(found);
+            lf_scanFolderForAirports(found, scanned);
         }
         return;
     }
@@ -149,12 +186,17 @@ bool lf_scanAirportFolders(const std::vector<std::string>& folders) {
     if (g_scanLogLines.capacity() < kScanLogRoom) {
         g_scanLogLines.reserve(kScanLogRoom);
     }
+    ScannedFolders scanned;
     for (const std::string& folder : folders) {
-        lf_scanOneFolder(folder);
+        lf_scanOneFolder(folder, scanned);
     }
     // Every task has ended here, so the lines are read without the lock.
-    gf_writeLinesToFile(g_scanLogLines, g_airportsScanLogPath);
-    gf_writeLogString(g_airportsScanLogPath.string() + " written");
+    if (gf_writeLinesToFile(g_scanLogLines, g_airportsScanLogPath)) {
+        gf_writeLogString(g_airportsScanLogPath.string() + " written");
+    } else {
+        g_scanWriteFailures.fetch_add(1);
+        gf_writeLogWarning(g_airportsScanLogPath.string() + " could not be written");
+    }
     gf_clearStatus();
     g_scanLogLines.clear();
 
@@ -192,7 +234,7 @@ bool lf_scanAirportFolders(const std::vector<std::string>& folders) {
         }
     }
     const bool found = g_airportsFound.load();
-    if (found) {
+    if (found && g_scanWriteFailures.load() == 0) {
         gf_writeLogLine("Airports scan successful");
     }
     return found;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "airports/scan_workers.h"
+
 namespace orv {
 
 // gf_scanAirports (declared in services.h) is the whole scan.
@@ -16,8 +18,9 @@ namespace orv {
 void lf_foldersFromParameters(std::vector<std::string>& folders);
 // Scans the folders, writes the scan log and fills TBLO; returns g_airportsFound.
 bool lf_scanAirportFolders(const std::vector<std::string>& folders);
-// The checks on one folder, then its walk.
+// The checks on one folder, then its walk (once per scan: `scanned` holds the folders walked so far).
 void lf_scanOneFolder(const std::string& folder);
+void lf_scanOneFolder(const std::string& folder, ScannedFolders& scanned);
 // The stems of the files directly in the folder (not through links) whose extension is ".xml" in any letter
 // case and whose stem is four bytes long, in listing order.
 std::vector<std::string> gf_listAirportXmlFiles(const std::filesystem::path& folder);

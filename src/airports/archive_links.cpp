@@ -60,6 +60,17 @@ std::string lf_blanksEscaped(const std::string& name) {
     return escaped;
 }
 
+// A link file that could not be written links nothing: the airport is generated instead, and the scan counts
+// the failure so that it runs again.
+bool lf_writeLinkFile(const std::string& archivePath, const fs::path& path) {
+    if (gf_writeStringToFile(archivePath, path, true)) {
+        return true;
+    }
+    g_scanWriteFailures.fetch_add(1);
+    gf_addScanLogLine(fmt::format("{}Writing {} did not succeed", kWarningPrefix, path.string()));
+    return false;
+}
+
 }  // namespace
 
 std::string gf_publisherFromFilename(const std::string& path) {
@@ -110,7 +121,9 @@ bool lf_linkSimaddonAirport(const std::string& icao) {
     if (!archivePath) {
         return false;
     }
-    gf_writeStringToFile(*archivePath, g_myOrbxFolder / lf_icaoTxtPath(icao), true);
+    if (!lf_writeLinkFile(*archivePath, g_myOrbxFolder / lf_icaoTxtPath(icao))) {
+        return false;
+    }
     gf_addScanLogLine(fmt::format("{} airport {} linked to {}", kSimaddonPublisher, icao, *archivePath));
     return true;
 }
@@ -153,7 +166,9 @@ bool lf_linkThirdpartyAirport(const std::string& publisher, const std::string& i
     if (!archivePath) {
         return false;
     }
-    gf_writeStringToFile(*archivePath, g_myThirdpartyFolder / lf_icaoTxtPath(icao), true);
+    if (!lf_writeLinkFile(*archivePath, g_myThirdpartyFolder / lf_icaoTxtPath(icao))) {
+        return false;
+    }
     gf_addScanLogLine(fmt::format("thirdparty airport {} linked to {}", icao, *archivePath));
     return true;
 }
@@ -192,6 +207,7 @@ void lf_generateAirportFile(AirportFile& file, std::int32_t helipadCounter) {
     if (written) {
         g_airportsFound.store(true);
     } else {
+        g_scanWriteFailures.fetch_add(1);
         gf_addScanLogLine(fmt::format("{}Generating {} did not succeed", kWarningPrefix, path.string()));
     }
 }

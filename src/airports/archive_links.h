@@ -26,8 +26,9 @@ extern std::mutex g_archiveLinkMutex;
 std::string gf_publisherFromFilename(const std::string& path);
 
 // Fills BGLpath and publisher from the scenery file's path and writes the link file when the archive has the
-// airport; true when a link was written. `archivedStands` gets the stand count of the archived third-party
-// file (0 when none is given).
+// airport; true when a link was written (one that could not be written links nothing, and counts in
+// g_scanWriteFailures). `archivedStands` gets the stand count of the archived third-party file (0 when none
+// is given).
 bool lf_linkToArchive(AirportFile& file, std::int32_t& archivedStands, const std::filesystem::path& bglPath);
 // airports/my_ORBX/<ICAO>.txt -> archive/simaddon/<ICAO>.xml, for an airport the data base lists.
 bool lf_linkSimaddonAirport(const std::string& icao);

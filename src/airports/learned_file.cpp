@@ -5,10 +5,9 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -36,24 +35,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<AutoRangeFunction> g_autoRangeFunction{gf_autoRange};
-
-// A copy written like every file of the program: under a temporary name, renamed when complete.
-bool lf_copyFileAtomically(const fs::path& from, const fs::path& to) {
-    std::ifstream in(from, std::ios::binary);
-    AtomicFile out(to);
-    if (!in || !out.open()) {
-        return false;
-    }
-    std::array<char, 65536> buffer{};
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto count = static_cast<std::size_t>(in.gcount());
-        if (count > 0 && std::fwrite(buffer.data(), 1, count, out.file()) != count) {
-            return false;
-        }
-    }
-    return in.eof() && out.commit();
-}
 
 template <class T>
 void lf_logRestored(const std::string& name, const T& value) {
@@ -139,7 +120,7 @@ bool lf_addManualStand(const pugi::xml_node& parkpos, const std::string& pathTex
     const double radiusM = parkpos.attribute("radius").as_double(0.0);
     if (!lf_positionIsSet(lat, lon) || radiusM == 0.0) {
         gf_writeLogWarning(fmt::format("manually created standid {} misses correct attributes in {}",
-                                       parkpos.attribute("id").as_string(), pathText));
+                                       gf_logFileText(parkpos.attribute("id").as_string()), pathText));
         return false;
     }
     // Made by hand in this file: its options are the file's own, kept by the next save, towing ones too.
@@ -191,7 +172,7 @@ void lf_readLearned(const fs::path& path, ParkAirportInfo& info) {
     if (!loaded) {
         // Kept for the user to look at; the next save writes a new learned file in its place.
         const fs::path aside = path.parent_path() / (path.stem().string() + ".0" + path.extension().string());
-        lf_copyFileAtomically(path, aside);
+        static_cast<void>(gf_copyFileAtomically(path, aside));
         gf_writeLogString(fmt::format("{} found, but could not be loaded, saved as *.0.xml: {}", pathText,
                                       loaded.description()));
         return;
@@ -210,7 +191,7 @@ void lf_applyLearnedDocument(const pugi::xml_document& doc, const std::string& p
         if (name != info.airport_name) {
             gf_showStatus(fmt::format("Warning: learned file airport name: \"{}\" differs from archived file "
                                       "airport name: \"{}\"",
-                                      name, info.airport_name),
+                                      gf_logFileText(name), gf_logFileText(info.airport_name)),
                           true);
         }
         lf_restoreAirportSettings(doc);
@@ -232,8 +213,8 @@ void lf_applyLearnedDocument(const pugi::xml_document& doc, const std::string& p
             const std::string id = parkpos.attribute("id").as_string();
             if (parkpos.attribute("manual").as_bool(false)) {
                 if (firstOfId.contains(id)) {
-                    gf_writeLogWarning(
-                        fmt::format("manually created standid {} already exists in {}", id, pathText));
+                    gf_writeLogWarning(fmt::format("manually created standid {} already exists in {}",
+                                                   gf_logFileText(id), pathText));
                 } else if (lf_addManualStand(parkpos, pathText, records)) {
                     firstOfId.try_emplace(id, g_stands.size() - 1);
                 }
@@ -242,7 +223,8 @@ void lf_applyLearnedDocument(const pugi::xml_document& doc, const std::string& p
             const auto stand = firstOfId.find(id);
             if (stand == firstOfId.end() ||
                 !lf_mergeLearnedStand(parkpos, g_stands[stand->second], records)) {
-                gf_writeLogString(fmt::format("learned stand {} in {} not found?", id, pathText));
+                gf_writeLogString(
+                    fmt::format("learned stand {} in {} not found?", gf_logFileText(id), pathText));
             }
         }
     } catch (const std::exception& e) {
@@ -256,21 +238,38 @@ bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand) {
 }
 
 bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand, RegistrationRecords& records) {
-    if (stand.id != parkpos.attribute("id").as_string()) {
+    // One walk over the attributes instead of a search for each name; the first of a name counts, as in a
+    // search.
+    pugi::xml_attribute id;
+    pugi::xml_attribute radiusChange;
+    pugi::xml_attribute radius;
+    pugi::xml_attribute cargoChange;
+    pugi::xml_attribute cargo;
+    for (pugi::xml_attribute attribute = parkpos.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        const std::string_view name = attribute.name();
+        pugi::xml_attribute* slot = name == "id"              ? &id
+                                    : name == "radius_change" ? &radiusChange
+                                    : name == "radius"        ? &radius
+                                    : name == "cargo_change"  ? &cargoChange
+                                    : name == "cargo"         ? &cargo
+                                                              : nullptr;
+        if (slot != nullptr && !*slot) {
+            *slot = attribute;
+        }
+    }
+    if (stand.id != id.as_string()) {
         return false;
     }
-    if (parkpos.attribute("radius_change").as_bool(false)) {
-        stand.radius = parkpos.attribute("radius").as_double(0.0) / kMetresPerNm;
+    if (radiusChange.as_bool(false)) {
+        stand.radius = radius.as_double(0.0) / kMetresPerNm;
         stand.radiusChange = true;
     }
-    if (parkpos.attribute("cargo_change").as_bool(false)) {
-        stand.cargo = parkpos.attribute("cargo").as_bool(false);
+    if (cargoChange.as_bool(false)) {
+        stand.cargo = cargo.as_bool(false);
         stand.cargoChange = true;
     }
     std::int32_t ordinal = stand.options.empty() ? 1 : stand.options.back().ordinal + 1;
-    const auto children = parkpos.children("opt");
-    stand.options.reserve(stand.options.size() +
-                          static_cast<std::size_t>(std::distance(children.begin(), children.end())));
     // Only options of the same day and kind can be equal: each option read is compared with the options of
     // its group, a chain through `next` for each weekday and kind (one more for any other day or kind).
     constexpr std::size_t kEnd = std::numeric_limits<std::size_t>::max();
@@ -281,16 +280,21 @@ bool lf_mergeLearnedStand(const pugi::xml_node& parkpos, Stand& stand, Registrat
     };
     std::array<std::size_t, 15> head{};
     head.fill(kEnd);
-    std::vector<std::size_t> next(stand.options.capacity(), kEnd);
+    std::vector<std::size_t> next(stand.options.size(), kEnd);
     const auto link = [&](std::size_t i) {
         const std::size_t group = groupOf(stand.options[i]);
+        next.resize(std::max(next.size(), i + 1), kEnd);
         next[i] = head[group];
         head[group] = i;
     };
     for (std::size_t i = 0; i < stand.options.size(); ++i) {
         link(i);
     }
-    for (const pugi::xml_node opt : children) {
+    // The children are walked once, without counting them first: the option list grows as it must.
+    for (pugi::xml_node opt = parkpos.first_child(); opt; opt = opt.next_sibling()) {
+        if (std::string_view(opt.name()) != "opt") {
+            continue;
+        }
         // Read in place; taken back when the stand has it already.
         StandOption& option = stand.options.emplace_back();
         lf_readOption(opt, ordinal, 1, false, records, option);

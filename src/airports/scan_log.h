@@ -3,6 +3,7 @@
 // and write airport and link files, written to output/info/AirportsScanLog.txt by the scan when every task
 // has ended; and the flag that says whether the scan produced any airport file or link.
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ extern std::mutex g_scanLogMutex;
 extern std::vector<std::string> g_scanLogLines;
 // An airport file was generated or a link file written by the current scan.
 extern std::atomic<bool> g_airportsFound;
+// The files the current scan could not write (a full disk): the scan then says so and runs again at the next
+// start.
+extern std::atomic<std::int32_t> g_scanWriteFailures;
 
 // Appends the line under g_scanLogMutex (any thread).
 void gf_addScanLogLine(std::string line);

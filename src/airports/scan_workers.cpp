@@ -1,13 +1,14 @@
 #include "airports/scan_workers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <exception>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -22,6 +23,7 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "core/shell.h"
+#include "core/worker_pool.h"
 
 namespace orv {
 
@@ -31,43 +33,15 @@ namespace fs = std::filesystem;
 
 using Tasks = std::deque<std::future<void>>;
 
-// Gives the task's slot back however the task ends.
-class SlotRelease {
-  public:
-    explicit SlotRelease(WorkerSlots& slots) : m_slots(slots) {}
-    SlotRelease(const SlotRelease&) = delete;
-    SlotRelease& operator=(const SlotRelease&) = delete;
-    ~SlotRelease() { m_slots.release(); }
-
-  private:
-    WorkerSlots& m_slots;
-};
-
-// Waits for the tasks still listed when the walk is left by an exception, since they use its slots.
-class TaskWait {
-  public:
-    explicit TaskWait(Tasks& tasks) : m_tasks(tasks) {}
-    TaskWait(const TaskWait&) = delete;
-    TaskWait& operator=(const TaskWait&) = delete;
-    ~TaskWait() {
-        for (std::future<void>& task : m_tasks) {
-            if (task.valid()) {
-                task.wait();
-            }
-        }
-    }
-
-  private:
-    Tasks& m_tasks;
-};
+// The ends of tasks a walk may keep untaken, per worker.
+constexpr std::size_t kPendingPerWorker = 64;
 
 struct Walk {
     const std::string folderText;
     const std::size_t limit;
-    WorkerSlots slots;
     Tasks tasks;
-    std::unordered_set<std::string> visitedFolders;  // canonical paths
-    std::string stockFolder;                         // canonical; empty when there is none
+    ScannedFolders& visitedFolders;  // canonical paths, of the whole scan
+    std::string stockFolder;         // canonical; empty when there is none
 };
 
 std::string lf_canonicalStockFolder() {
@@ -100,31 +74,38 @@ fs::file_type lf_followedType(const fs::directory_entry& entry) {
     return status.type();
 }
 
+// The quick section test is the task's own first step: it reads every scenery file's header and section
+// table, which is most of the walk's time when the walking thread does it.
 bool lf_isCandidate(const fs::directory_entry& entry, fs::file_type type, const std::string& pathText) {
     return type == fs::file_type::regular && lf_isBglFile(entry.path().extension().string()) &&
-           pathText.find("statics") == std::string::npos &&
-           pathText.find("_heliports") == std::string::npos && lf_hasAirportSection(entry.path());
+           pathText.find("statics") == std::string::npos && pathText.find("_heliports") == std::string::npos;
 }
 
-void lf_startTask(Walk& walk, const fs::path& path) {
-    walk.slots.acquire();
-    std::packaged_task<void()> task([path, &slots = walk.slots] {
-        const SlotRelease release(slots);
-        lf_toParkingPositions(path);
-    });
-    walk.tasks.push_back(task.get_future());
+// The task of one candidate file: the quick test, then, for a file with an airport section, its reading.
+void lf_scanFileTask(const fs::path& path) {
+    bool airport = false;
     try {
-        std::thread(std::move(task)).detach();
+        airport = lf_hasAirportSection(path);
     } catch (...) {
-        // The task never ran: its slot is free again, and its future holds a broken promise.
-        walk.slots.release();
+        gf_workerDone();
         throw;
     }
+    if (airport) {
+        lf_toParkingPositions(path);
+    } else {
+        gf_workerDone();
+    }
+}
+
+void lf_startTask(WorkerPool& workers, Walk& walk, const fs::path& path) {
+    auto task = std::make_shared<std::packaged_task<void()>>([path] { lf_scanFileTask(path); });
+    walk.tasks.push_back(task->get_future());
+    workers.run([task] { (*task)(); });
     ++g_runningWorkers;
 }
 
 // One entry of the walk; true when the walk is to stop because an exit is under way.
-bool lf_walkEntry(Walk& walk, fs::recursive_directory_iterator& it) {
+bool lf_walkEntry(WorkerPool& workers, Walk& walk, fs::recursive_directory_iterator& it) {
     const fs::directory_entry& entry = *it;
     const std::string pathText = entry.path().string();
     if (lf_isInStockScenery(pathText)) {
@@ -149,8 +130,14 @@ bool lf_walkEntry(Walk& walk, fs::recursive_directory_iterator& it) {
     if (lf_exitUnderWay()) {
         return true;
     }
-    lf_startTask(walk, entry.path());
-    if (walk.tasks.size() > walk.limit) {
+    lf_startTask(workers, walk, entry.path());
+    // The ends of the oldest tasks are taken as soon as they are there. Most tasks end at the quick test;
+    // waiting for the oldest while others could start would leave workers idle behind one long airport
+    // file, so the walk waits only when far more ends are due than there are workers (the workers themselves
+    // bound the tasks under way).
+    while (!walk.tasks.empty() &&
+           (walk.tasks.size() > kPendingPerWorker * walk.limit ||
+            walk.tasks.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
         try {
             walk.tasks.front().get();
         } catch (const std::exception& e) {
@@ -181,63 +168,61 @@ void lf_iteratorProblem(const Walk& walk, const std::exception& e) {
 
 }  // namespace
 
-WorkerSlots::WorkerSlots(int limit) : m_free(std::max(1, limit)) {}
-
-void WorkerSlots::acquire() {
-    std::unique_lock lock(m_mutex);
-    m_freed.wait(lock, [this] { return m_free > 0; });
-    --m_free;
-}
-
-void WorkerSlots::release() {
-    {
-        const std::lock_guard lock(m_mutex);
-        ++m_free;
-    }
-    m_freed.notify_one();
-}
-
 bool lf_isBglFile(std::string_view extension) {
     return extension == ".BGL" || extension == ".bgl";
 }
 
 void lf_scanFolderForAirports(const fs::path& folder) {
+    ScannedFolders scanned;
+    lf_scanFolderForAirports(folder, scanned);
+}
+
+void lf_scanFolderForAirports(const fs::path& folder, ScannedFolders& scanned) {
+    std::error_code canonicalError;
+    const std::string canonical = fs::canonical(folder, canonicalError).string();
+    if (!canonicalError && scanned.contains(canonical)) {
+        return;  // walked already in this scan, as a folder of its own or inside another
+    }
     const int limit = std::max(1, g_maxWorkers);
-    Walk walk{folder.string(),          static_cast<std::size_t>(limit), WorkerSlots(limit), {}, {},
-              lf_canonicalStockFolder()};
+    Walk walk{folder.string(), static_cast<std::size_t>(limit), {}, scanned, lf_canonicalStockFolder()};
     gf_addScanLogLine("Scanning for addon airports in " + walk.folderText);
-    const TaskWait waitOnLeaving(walk.tasks);
-    std::optional<fs::recursive_directory_iterator> it;
-    try {
-        it.emplace(folder, fs::directory_options::follow_directory_symlink |
-                               fs::directory_options::skip_permission_denied);
-        std::error_code ignored;
-        walk.visitedFolders.insert(fs::canonical(folder, ignored).string());
-    } catch (const std::exception& e) {
-        lf_iteratorProblem(walk, e);
-        it.reset();
-    }
-    while (it && *it != fs::recursive_directory_iterator()) {
-        bool stop = false;
+    {
+        // Declared after the task list: every task handed to the workers has ended before the list goes, also
+        // when the walk ends early.
+        WorkerPool workers(limit);
+        std::optional<fs::recursive_directory_iterator> it;
         try {
-            stop = lf_walkEntry(walk, *it);
+            it.emplace(folder, fs::directory_options::follow_directory_symlink |
+                                   fs::directory_options::skip_permission_denied);
+            if (!canonicalError) {
+                walk.visitedFolders.insert(canonical);
+            }
         } catch (const std::exception& e) {
-            gf_addScanLogLine(fmt::format("{} airports search in folder {} aborted, cause: {}",
-                                          kWarningPrefix, walk.folderText, e.what()));
-        }
-        if (stop) {
-            break;
-        }
-        try {
-            ++*it;
-        } catch (const std::exception& e) {
-            // The tasks started so far are still collected below: the scan log and the TBLO folder are
-            // written only when none of them runs any more.
             lf_iteratorProblem(walk, e);
-            break;
+            it.reset();
         }
+        while (it && *it != fs::recursive_directory_iterator()) {
+            bool stop = false;
+            try {
+                stop = lf_walkEntry(workers, walk, *it);
+            } catch (const std::exception& e) {
+                gf_addScanLogLine(fmt::format("{} airports search in folder {} aborted, cause: {}",
+                                              kWarningPrefix, walk.folderText, e.what()));
+            }
+            if (stop) {
+                break;
+            }
+            try {
+                ++*it;
+            } catch (const std::exception& e) {
+                // The tasks started so far are still collected below: the scan log and the TBLO folder are
+                // written only when none of them runs any more.
+                lf_iteratorProblem(walk, e);
+                break;
+            }
+        }
+        lf_collectTasks(walk);
     }
-    lf_collectTasks(walk);
 }
 
 void lf_toParkingPositions(const fs::path& bglPath) {

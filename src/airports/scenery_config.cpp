@@ -8,6 +8,7 @@
 
 #include "core/installation.h"
 #include "core/log.h"
+#include "core/log_safe_text.h"
 #include "core/settings.h"
 #include "core/sim_config_lines.h"
 #include "core/text.h"
@@ -128,7 +129,7 @@ void lf_takeLocalPath(const std::string& line, const std::string& installFolder,
     if (lf_isInStockScenery(value)) {
         return;
     }
-    gf_writeLogString(fmt::format("      found:{}", value));
+    gf_writeLogString(fmt::format("      found:{}", gf_logFileText(value)));
     folders.push_back(std::move(value));
 }
 
@@ -150,7 +151,7 @@ void lf_collectAddonPath(const std::string& line, std::vector<std::string>& fold
     if (path.empty()) {
         return;
     }
-    gf_writeLogString(fmt::format("found path:{}", path));
+    gf_writeLogString(fmt::format("found path:{}", gf_logFileText(path)));
     folders.push_back(std::move(path));
 }
 

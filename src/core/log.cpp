@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <system_error>
 
 #include <fmt/format.h>
 
+#include "core/atomic_file.h"
 #include "core/errors.h"
 #include "core/version.h"
 #include "platform/system/utf8_path.h"
@@ -103,13 +105,6 @@ void gf_closeLog() {
     g_logger.closeWithLastLine(gf_utcTimeTextNow());
 }
 
-void gf_copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (const std::int32_t error = platform::copyFileReplacing(from, to); error != 0) {
-        throw std::filesystem::filesystem_error("copy_file", from, to,
-                                                std::error_code(error, platform::fileErrorCategory()));
-    }
-}
-
 void gf_backupTwoGenerations(const std::filesystem::path& path) {
     namespace fs = std::filesystem;
     const std::string text = platform::utf8FromPath(path);
@@ -119,12 +114,14 @@ void gf_backupTwoGenerations(const std::filesystem::path& path) {
     }
     const fs::path first = platform::pathFromUtf8(text.substr(0, dot) + "0" + text.substr(dot));
     const fs::path second = platform::pathFromUtf8(text.substr(0, dot) + "00" + text.substr(dot));
-    if (fs::exists(first)) {
-        gf_copyFileReplacing(first, second);
-    }
-    if (fs::exists(path)) {
-        gf_copyFileReplacing(path, first);
-    }
+    // Each copy replaces the older one only when whole; a copy that fails throws as the file system would.
+    const auto copy = [](const fs::path& from, const fs::path& to) {
+        if (fs::exists(from) && !gf_copyFileAtomically(from, to)) {
+            throw fs::filesystem_error("copy_file", from, to, std::make_error_code(std::errc::io_error));
+        }
+    };
+    copy(first, second);
+    copy(path, first);
 }
 
 std::string gf_utcTimeText(std::time_t seconds) {

@@ -53,8 +53,6 @@ void gf_writeLogIndented(std::string_view text);
 // Writes the UTC time text of now as the last line and closes the log.
 void gf_closeLog();
 
-// Copies `from` over `to`; throws std::filesystem::filesystem_error when that fails.
-void gf_copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 // Keeps two generations: name0.ext is copied over name00.ext, then the file over name0.ext.
 // The zeros go before the last '.'; a path without '.' is left alone.
 void gf_backupTwoGenerations(const std::filesystem::path& path);

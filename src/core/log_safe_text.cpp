@@ -93,4 +93,11 @@ std::string gf_logSafeText(std::string_view text, std::size_t maxChars) {
     return out;
 }
 
+std::string gf_logFileText(std::string_view text) {
+    if (text.size() <= kLogFileTextMax) {
+        return std::string(text);
+    }
+    return std::string(gf_utf8Prefix(text, kLogFileTextMax)) + "...";
+}
+
 }  // namespace orv

@@ -15,4 +15,9 @@ inline constexpr std::size_t kLogSafeTextMax = 200;
 // UTF-8 and the escapes stay unambiguous.
 std::string gf_logSafeText(std::string_view text, std::size_t maxChars = kLogSafeTextMax);
 
+// A text read from a file (a line, a value, a title) on its way into a log line: its first 1,000 bytes, cut
+// back to a whole UTF-8 character, with "..." appended when it was longer. Its bytes stay as they are.
+inline constexpr std::size_t kLogFileTextMax = 1000;
+std::string gf_logFileText(std::string_view text);
+
 }  // namespace orv

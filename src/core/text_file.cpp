@@ -3,13 +3,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "core/atomic_file.h"
 #include "core/installation.h"
 #include "core/log.h"
 #include "core/shell.h"
@@ -22,31 +25,48 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::size_t kReadChunk = 65536;
+
 // Windows reads these files in text mode, which turns CR-LF into LF; here the reader drops the carriage
 // return itself. Only one that stood before a line feed goes: a last line without a line end keeps it.
+// Read in chunks, so that the lines are the only copy of the file held.
 template <class Container>
-void lf_readLinesInto(std::ifstream& stream, Container& lines) {
-    for (std::string line; std::getline(stream, line);) {
-        if (!stream.eof() && !line.empty() && line.back() == '\r') {
-            line.pop_back();
+void lf_readLinesInto(platform::File& file, Container& lines) {
+    std::string buffer(kReadChunk, '\0');
+    const std::span<std::byte> room = std::as_writable_bytes(std::span(buffer));
+    std::string line;
+    for (std::ptrdiff_t got = file.read(room); got > 0; got = file.read(room)) {
+        std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
+        for (std::size_t end = chunk.find('\n'); end != std::string_view::npos; end = chunk.find('\n')) {
+            line.append(chunk.substr(0, end));
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            lines.push_back(std::move(line));
+            line.clear();
+            chunk.remove_prefix(end + 1);
         }
+        line.append(chunk);
+    }
+    if (!line.empty()) {
         lines.push_back(std::move(line));
     }
-    stream.clear();
 }
 
 // The whole file; nullopt when it cannot be opened or read.
 std::optional<std::string> lf_readAllBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
+    std::int32_t error = 0;
+    platform::File file = platform::File::openRead(path, error);
+    if (!file.valid()) {
         return std::nullopt;
     }
     std::string bytes;
-    char buffer[65536];
-    while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    std::array<char, kReadChunk> buffer{};
+    std::ptrdiff_t got = 0;
+    while ((got = file.read(std::as_writable_bytes(std::span(buffer)))) > 0) {
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
     }
-    if (in.bad()) {
+    if (got < 0) {
         return std::nullopt;
     }
     return bytes;
@@ -102,20 +122,25 @@ void lf_readUtf16LinesAsUtf8(const std::string& bytes, std::vector<std::string>&
 TextFileReader::~TextFileReader() = default;
 
 bool TextFileReader::open(const fs::path& path) {
-    m_stream.open(path, std::ios::in);
-    return m_stream.is_open();
+    std::int32_t error = 0;
+    m_file = platform::File::openRead(path, error);
+    return m_file.valid();
 }
 
 void TextFileReader::close() {
-    m_stream.close();
+    m_file.close();
 }
 
 void TextFileReader::readLines(std::list<std::string>& lines) {
-    lf_readLinesInto(m_stream, lines);
+    if (m_file.valid()) {
+        lf_readLinesInto(m_file, lines);
+    }
 }
 
 void TextFileReader::lf_readStreamLines(std::vector<std::string>& lines) {
-    lf_readLinesInto(m_stream, lines);
+    if (m_file.valid()) {
+        lf_readLinesInto(m_file, lines);
+    }
 }
 
 bool TextFileReader::readLines(const fs::path& path, std::list<std::string>& lines) {
@@ -230,31 +255,40 @@ bool gf_readExtTextFileToStringVector(const fs::path& path, std::vector<std::str
 
 // ---- Writers ----
 
-bool gf_writeStringToFile(const std::string& text, const fs::path& path, bool lineEnd) {
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out.is_open()) {
+namespace {
+
+// Every text file is written under a temporary name and renamed into place once it is on the disk whole,
+// so that a full disk or a power cut leaves the old file, never a cut one. In text mode, as the system's
+// text files end their lines.
+template <class Write>
+bool lf_writeAtomically(const fs::path& path, Write write) {
+    AtomicFile file(path, ".tmp", FileFlush::toDisk);
+    if (!file.open(StreamMode::text)) {
         return false;
     }
-    out << text;
-    if (lineEnd) {
-        out << std::endl;
-    }
-    out.flush();
-    out.close();
-    return !out.fail();
+    return write(file.file()) && file.commit();
+}
+
+bool lf_put(std::FILE* file, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+}  // namespace
+
+bool gf_writeStringToFile(const std::string& text, const fs::path& path, bool lineEnd) {
+    return lf_writeAtomically(
+        path, [&](std::FILE* file) { return lf_put(file, text) && (!lineEnd || lf_put(file, "\n")); });
 }
 
 bool gf_writeLinesToFile(const std::vector<std::string>& lines, const fs::path& path) {
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out.is_open()) {
-        return false;
-    }
-    for (const std::string& line : lines) {
-        out << line << '\n';
-    }
-    out.flush();
-    out.close();
-    return !out.fail();
+    return lf_writeAtomically(path, [&](std::FILE* file) {
+        for (const std::string& line : lines) {
+            if (!lf_put(file, line) || !lf_put(file, "\n")) {
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 // ---- File system ----

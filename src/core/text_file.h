@@ -3,11 +3,12 @@
 // order) read into lines of UTF-8, the writers of text files, and small file-system helpers.
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <list>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/system/file.h"
 
 namespace orv {
 
@@ -18,7 +19,9 @@ inline constexpr int kEncodingUtf16Be = 2;     // FE FF
 inline constexpr int kEncodingUtf8Mark = 3;    // EF BB
 inline constexpr int kEncodingCannotOpen = 5;  // the file cannot be opened
 
-// Reads plain text files line by line. Lines lose their line feed and a carriage return just before it.
+// Reads plain text files line by line. Lines lose their line feed and a carriage return just before it. Only
+// a regular file is opened (links followed), and never so that the reader could block: a pipe or a device in
+// place of the file counts as a file that cannot be opened.
 class TextFileReader {
   public:
     TextFileReader() = default;
@@ -36,7 +39,7 @@ class TextFileReader {
     bool readLines(const std::filesystem::path& path, std::list<std::string>& lines);
 
   private:
-    std::ifstream m_stream;
+    platform::File m_file;
 };
 
 struct TextFile {
@@ -66,8 +69,8 @@ bool lf_readTextFileByEncoding(int encoding, const std::filesystem::path& path,
 // lines read so far.
 bool gf_readExtTextFileToStringVector(const std::filesystem::path& path, std::vector<std::string>& lines);
 
-// Replace the file with the text (and a line end when asked). True only when the file was completely
-// written and closed.
+// Replace the file with the text (and a line end when asked), through a temporary file renamed into place
+// once it is on the disk. True only when the file was completely written; otherwise the old file stays.
 bool gf_writeStringToFile(const std::string& text, const std::filesystem::path& path, bool lineEnd);
 // The same with one line end after every line.
 bool gf_writeLinesToFile(const std::vector<std::string>& lines, const std::filesystem::path& path);

@@ -1,5 +1,6 @@
 #include "core/windows_paths.h"
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -200,8 +201,11 @@ std::string gf_joinWindowsPath(std::string_view base, std::string_view relative)
     return joined;
 }
 
-fs::path gf_findEntry(const fs::path& path, std::error_code& ec) {
+fs::path gf_findEntry(const fs::path& path, std::error_code& ec, fs::file_type* type) {
     ec.clear();
+    if (type != nullptr) {
+        *type = fs::file_type::not_found;
+    }
     if (path.empty()) {
         return {};
     }
@@ -232,6 +236,9 @@ fs::path gf_findEntry(const fs::path& path, std::error_code& ec) {
     std::error_code status;
     const fs::file_status exactStatus = fs::status(exact, status);
     if (fs::exists(exactStatus)) {
+        if (type != nullptr) {
+            *type = exactStatus.type();
+        }
         return exact;
     }
     if (exactStatus.type() != fs::file_type::not_found) {
@@ -265,6 +272,9 @@ fs::path gf_findEntry(const fs::path& path, std::error_code& ec) {
         }
         return {};
     }
+    if (type != nullptr) {
+        *type = found.type();
+    }
     return current;
 }
 
@@ -277,19 +287,27 @@ fs::path gf_findExistingEntry(const fs::path& path) {
     return found;
 }
 
+FoundEntry gf_lookUpEntry(const fs::path& path) {
+    FoundEntry entry;
+    entry.found = gf_findEntry(path, entry.error, &entry.type);
+    return entry;
+}
+
+std::string gf_uncheckedEntryLine(std::string_view shown, const std::error_code& error) {
+    return std::string(shown) + " cannot be checked (" + error.message() + "), skipped!";
+}
+
 namespace {
 
+// The type of what the look-up finds, from the status it took on the way.
 fs::file_type lf_windowsType(const fs::path& path) {
-    const fs::path found = gf_findExistingEntry(path);
-    if (found.empty()) {
-        return fs::file_type::not_found;
-    }
     std::error_code ec;
-    const fs::file_status status = fs::status(found, ec);
-    if (status.type() == fs::file_type::none) {
-        throw fs::filesystem_error("status", found, ec);
+    fs::file_type type = fs::file_type::not_found;
+    static_cast<void>(gf_findEntry(path, ec, &type));
+    if (ec) {
+        throw fs::filesystem_error("status", path, ec);
     }
-    return status.type();
+    return type;
 }
 
 }  // namespace
@@ -300,6 +318,46 @@ bool gf_isWindowsFolder(const fs::path& path) {
 
 bool gf_isWindowsFile(const fs::path& path) {
     return lf_windowsType(path) == fs::file_type::regular;
+}
+
+bool gf_listFolderInWindowsOrder(const fs::path& folder, std::vector<ListedEntry>& entries,
+                                 std::error_code& ec) {
+    entries.clear();
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        // The name and the type the listing gives: a short name costs no allocation, a type no look-up.
+        std::error_code typeError;
+        fs::file_type type = fs::file_type::unknown;
+        if (it->is_symlink(typeError)) {
+            type = fs::file_type::symlink;
+        } else if (it->is_directory(typeError)) {
+            type = fs::file_type::directory;
+        } else if (it->is_regular_file(typeError)) {
+            type = fs::file_type::regular;
+        } else if (typeError) {
+            type = fs::file_type::none;
+        }
+        entries.push_back({platform::utf8FileName(it->path()), type});
+    }
+    if (ec) {
+        entries.clear();
+        return false;
+    }
+    std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+        const std::size_t common = std::min(a.name.size(), b.name.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            const char ca = lf_upperAscii(a.name[i]);
+            const char cb = lf_upperAscii(b.name[i]);
+            if (ca != cb) {
+                return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
+            }
+        }
+        if (a.name.size() != b.name.size()) {
+            return a.name.size() < b.name.size();
+        }
+        return a.name < b.name;
+    });
+    return true;
 }
 
 std::size_t gf_windowsPathLength(std::string_view utf8) {

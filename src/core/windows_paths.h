@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace orv {
 
@@ -56,15 +57,42 @@ void gf_setDriveMapPathForTests(std::optional<std::filesystem::path> path);
 // it looks at any link), the trailing dots and blanks of every other name dropped, and each name looked up
 // ignoring the case of ASCII letters: the exact name when it exists, else the first match in byte order.
 // Links are followed. Empty when nothing is there (`ec` clear); empty with `ec` set when a look-up failed
-// for another reason (access denied, a link loop).
-[[nodiscard]] std::filesystem::path gf_findEntry(const std::filesystem::path& path, std::error_code& ec);
+// for another reason (access denied, a link loop). `type`, when given, gets the type of what was found
+// (not_found when nothing was).
+[[nodiscard]] std::filesystem::path gf_findEntry(const std::filesystem::path& path, std::error_code& ec,
+                                                 std::filesystem::file_type* type = nullptr);
 // The same, empty when nothing is there; a look-up that failed for another reason throws
 // std::filesystem::filesystem_error.
 [[nodiscard]] std::filesystem::path gf_findExistingEntry(const std::filesystem::path& path);
+// What gf_findEntry finds at a path, for the readers that pass over what they cannot use: `found` is empty
+// when nothing is there, and `error` is set when the look-up failed for another reason (a link loop, a
+// folder that may not be read, a name too long); `type` is what was found, links followed.
+struct FoundEntry {
+    std::filesystem::path found;
+    std::filesystem::file_type type = std::filesystem::file_type::not_found;
+    std::error_code error;
+};
+[[nodiscard]] FoundEntry gf_lookUpEntry(const std::filesystem::path& path);
+// The line for an entry whose look-up failed: "<shown> cannot be checked (<reason>), skipped!".
+[[nodiscard]] std::string gf_uncheckedEntryLine(std::string_view shown, const std::error_code& error);
+
 // Whether gf_findEntry finds a folder / a regular file; any failure but "nothing there" throws
 // std::filesystem::filesystem_error.
 [[nodiscard]] bool gf_isWindowsFolder(const std::filesystem::path& path);
 [[nodiscard]] bool gf_isWindowsFile(const std::filesystem::path& path);
+
+// One entry of a folder listing: its name, and its type as the listing tells it, links not followed
+// (symlink for a link; unknown for anything but a link, a folder or a regular file; none when the listing
+// did not tell and the look-up failed).
+struct ListedEntry {
+    std::string name;
+    std::filesystem::file_type type = std::filesystem::file_type::none;
+};
+// The entries directly in a folder in the order Windows lists them: by name with the case of ASCII letters
+// ignored, names equal so in byte order. False, with `ec` set and what was listed so far dropped, when the
+// folder cannot be listed.
+bool gf_listFolderInWindowsOrder(const std::filesystem::path& folder, std::vector<ListedEntry>& entries,
+                                 std::error_code& ec);
 
 // The length Windows gives a path text: its UTF-16 code units (a byte that is no part of UTF-8 counts 1).
 [[nodiscard]] std::size_t gf_windowsPathLength(std::string_view utf8);

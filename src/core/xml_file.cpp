@@ -19,7 +19,9 @@ bool gf_loadXmlFile(pugi::xml_document& doc, const std::filesystem::path& path) 
 }
 
 bool gf_saveXmlAtomically(const pugi::xml_document& doc, const std::filesystem::path& path) {
-    AtomicFile out(path);
+    // Every XML file the program writes is a saved one: the settings, learned files, the livery cache,
+    // generated airport files.
+    AtomicFile out(path, ".tmp", FileFlush::toDisk);
     if (!out.open()) {
         return false;
     }

@@ -11,7 +11,8 @@ namespace orv {
 bool gf_loadXmlFile(pugi::xml_document& doc, const std::filesystem::path& path);
 
 // Saves with the library's default format (declaration, tab indentation, UTF-8) through a temporary
-// file renamed over the target, so a crash during the save never leaves a half-written file.
+// file renamed over the target once it is on the disk, so neither a crash nor a power cut during the save
+// leaves a half-written or empty file.
 // Returns true only when the file was completely written and closed.
 bool gf_saveXmlAtomically(const pugi::xml_document& doc, const std::filesystem::path& path);
 

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/log_safe_text.h"
 #include "core/random.h"
 #include "core/text.h"
 #include "core/text_file.h"
@@ -48,36 +49,30 @@ std::string lf_upperAscii(std::string text) {
     return text;
 }
 
-// The section's liveries: each goes before the first livery of the result that orders after it.
-void lf_insertOrdered(std::list<LiveryData>& result, std::list<LiveryData>&& liveries) {
-    while (!liveries.empty()) {
-        const auto at = std::find_if(result.begin(), result.end(),
-                                     [&liveries](const LiveryData& d) { return liveries.front() < d; });
-        result.splice(at, liveries, liveries.begin());
-    }
-}
-
 // The checked registration of an atc_id value, or empty with the reason in the log.
 std::string lf_checkedRegistration(std::string_view value, const std::string& title) {
     const std::string_view rest = value.substr(0, value.find(';'));
     const std::vector<std::string> items = gf_splitCommaList(rest);
     if (items.empty()) {
-        gf_writeLogString(fmt::format("invalid atc_id={} ==> in: {}", rest, title));
+        gf_writeLogString(
+            fmt::format("invalid atc_id={} ==> in: {}", gf_logFileText(rest), gf_logFileText(title)));
         return {};
     }
     for (const std::string& item : items) {
         if (item.empty()) {
-            gf_writeLogString(fmt::format("empty regcode in {} {}", title, rest));
+            gf_writeLogString(
+                fmt::format("empty regcode in {} {}", gf_logFileText(title), gf_logFileText(rest)));
             return {};
         }
         if (item.size() > kMaxRegistrationBytes) {
-            gf_writeLogString(fmt::format(
-                "regcode: {}, has more than 12 chars or contains UTF16 chars in \"{}\"?", item, title));
+            gf_writeLogString(
+                fmt::format("regcode: {}, has more than 12 chars or contains UTF16 chars in \"{}\"?",
+                            gf_logFileText(item), gf_logFileText(title)));
             return {};
         }
         if (item.find('*') != std::string::npos) {
-            gf_writeLogWarning(
-                fmt::format("{} {} wild cards no longer supported, atc_id skipped ", title, item));
+            gf_writeLogWarning(fmt::format("{} {} wild cards no longer supported, atc_id skipped ",
+                                           gf_logFileText(title), gf_logFileText(item)));
             return {};
         }
     }
@@ -85,6 +80,15 @@ std::string lf_checkedRegistration(std::string_view value, const std::string& ti
 }
 
 }  // namespace
+
+bool lf_tooLargeForACfg(const fs::path& path, std::uintmax_t bytes) {
+    if (bytes <= kMaxAircraftCfgBytes) {
+        return false;
+    }
+    gf_writeLogString(fmt::format("{} skipped: larger than {} MiB ({} bytes)", path.string(),
+                                  kMaxAircraftCfgBytes / (1024U * 1024U), bytes));
+    return true;
+}
 
 std::size_t lf_lineReserve(std::uintmax_t bytes, std::size_t extra) {
     return static_cast<std::size_t>(std::min<std::uintmax_t>(bytes + extra, kMaxReservedLines));
@@ -121,6 +125,22 @@ bool lf_fileExists(const std::string& pathText) {
     return gf_isWindowsFile(gf_localPath(pathText));
 }
 
+bool SectionFileChecks::folderExists(const std::string& pathText) {
+    const auto [it, added] = m_folders.try_emplace(pathText, false);
+    if (added) {
+        it->second = lf_folderExists(pathText);
+    }
+    return it->second;
+}
+
+bool SectionFileChecks::fileExists(const std::string& pathText) {
+    const auto [it, added] = m_files.try_emplace(pathText, false);
+    if (added) {
+        it->second = lf_fileExists(pathText);
+    }
+    return it->second;
+}
+
 std::optional<LiveryData> lf_makeLiveryData(std::int32_t folderIndex, std::string airline, std::string type,
                                             bool cargo, std::string title, std::string registration) {
     {
@@ -155,7 +175,7 @@ bool lf_checkFltsimNumbers(const std::vector<std::string>& lines, const fs::path
         std::int32_t number = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
         if (error != std::errc() || end != digits.data() + digits.size()) {
-            gf_writeLogWarning(fmt::format("fltsim num {} incorrect", line));
+            gf_writeLogWarning(fmt::format("fltsim num {} incorrect", gf_logFileText(line)));
             return false;
         }
         numbers.push_back(number);
@@ -196,7 +216,7 @@ std::string lf_modelFromAtcModel(const fs::path& path, const std::vector<std::st
 
 std::list<LiveryData> lf_procesFltSimSection(std::int32_t folderIndex, std::vector<std::string>& sectionLines,
                                              const std::string& modelCode, const fs::path& path,
-                                             const std::string& folderPath) {
+                                             const std::string& folderPath, SectionFileChecks* checks) {
     try {
         lf_dropTrailingLines(sectionLines);
         const std::string header = sectionLines.empty() ? std::string() : sectionLines.front();
@@ -268,10 +288,12 @@ std::list<LiveryData> lf_procesFltSimSection(std::int32_t folderIndex, std::vect
                 static_cast<void>(lf_readTextureKey(line, textureName));
             }
         }
+        SectionFileChecks ownChecks;
+        SectionFileChecks& files = checks != nullptr ? *checks : ownChecks;
         for (const auto& [text, isFolder] : {std::pair{lf_modelFolderText(folderPath, modelName), true},
                                              std::pair{lf_textureFolderText(folderPath, textureName), true},
                                              std::pair{lf_flightModelText(folderPath, simName), false}}) {
-            if (!(isFolder ? lf_folderExists(text) : lf_fileExists(text))) {
+            if (!(isFolder ? files.folderExists(text) : files.fileExists(text))) {
                 return reject(text + " " + header + " does not exist");
             }
         }
@@ -333,8 +355,13 @@ std::list<LiveryData> lf_searchLiveriesinFile(std::int32_t folderIndex, const fs
         if (encoding == kEncodingCannotOpen) {
             return result;
         }
+        // Each worker holds its file's lines: a file far larger than any real one would take gigabytes.
+        const std::uintmax_t bytes = fs::file_size(path);
+        if (lf_tooLargeForACfg(path, bytes)) {
+            return result;
+        }
         std::vector<std::string> lines;
-        lines.reserve(lf_lineReserve(fs::file_size(path), 1024));
+        lines.reserve(lf_lineReserve(bytes, 1024));
         if (!lf_readTextFileByEncoding(encoding, path, lines)) {
             return result;
         }
@@ -348,9 +375,10 @@ std::list<LiveryData> lf_searchLiveriesinFile(std::int32_t folderIndex, const fs
         std::vector<std::string> section;
         section.reserve(48);
         bool inSection = false;
+        SectionFileChecks checks;
         const auto process = [&]() {
-            lf_insertOrdered(result,
-                             lf_procesFltSimSection(folderIndex, section, modelCode, path, folderPath));
+            result.splice(result.end(),
+                          lf_procesFltSimSection(folderIndex, section, modelCode, path, folderPath, &checks));
             section.clear();
         };
         for (std::string& line : lines) {
@@ -372,6 +400,9 @@ std::list<LiveryData> lf_searchLiveriesinFile(std::int32_t folderIndex, const fs
         if (inSection) {
             process();
         }
+        // Each livery before the first that orders after it: a stable sort, liveries that order equal
+        // in the order of their sections; a walk along the list per section would grow with their square.
+        result.sort();
         return result;
     } catch (const std::exception& e) {
         gf_writeLogString(

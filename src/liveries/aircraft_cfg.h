@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "liveries/livery_cache.h"
@@ -40,12 +41,26 @@ std::string lf_folderPathOf(std::string_view pathText);
 
 // ---- One [fltsim.N] section
 
+// What the sections of one file have found of their model folders, texture folders and flight-model files:
+// most sections of a file share them, and each costs one look-up per file.
+class SectionFileChecks {
+  public:
+    bool folderExists(const std::string& pathText);
+    bool fileExists(const std::string& pathText);
+
+  private:
+    std::unordered_map<std::string, bool> m_folders;
+    std::unordered_map<std::string, bool> m_files;
+};
+
 // The livery of one section (header line first; its trailing blank and comment lines are dropped here), or
 // none with the reason in the report lists or the log. An exception is logged
 // ("exception in lf_procesFltSimSection: <text>, file: <path>") and passed on.
+// `checks` are those of the file's earlier sections (none: this section looks up its files alone).
 std::list<LiveryData> lf_procesFltSimSection(std::int32_t folderIndex, std::vector<std::string>& sectionLines,
                                              const std::string& modelCode, const std::filesystem::path& path,
-                                             const std::string& folderPath);
+                                             const std::string& folderPath,
+                                             SectionFileChecks* checks = nullptr);
 // The record when the title is new in this rescan (the title is then taken); none when it was taken before.
 std::optional<LiveryData> lf_makeLiveryData(std::int32_t folderIndex, std::string airline, std::string type,
                                             bool cargo, std::string title, std::string registration);
@@ -69,14 +84,18 @@ std::list<LiveryData> lf_searchIvaoLiveriesInFile(std::int32_t folderIndex,
 // The type code from a path ...IVAO_MTL/IVAO_<code>/aircraft.cfg; empty, and reported, for any other path or
 // a code the data base does not know.
 std::string lf_modelFromIvaoFolder(const std::filesystem::path& path);
-std::optional<LiveryData> lf_procesIvaoFltSimSection(std::int32_t folderIndex,
-                                                     std::vector<std::string>& sectionLines,
-                                                     const std::string& modelCode,
-                                                     const std::filesystem::path& path,
-                                                     const std::string& folderPath);
+std::optional<LiveryData> lf_procesIvaoFltSimSection(
+    std::int32_t folderIndex, std::vector<std::string>& sectionLines, const std::string& modelCode,
+    const std::filesystem::path& path, const std::string& folderPath, SectionFileChecks* checks = nullptr);
 // The airline candidate of an IVAO title: the three word characters after the model code and any blanks at
 // its start (letter case of the code ignored); none when the title does not start so.
 std::optional<std::string> lf_ivaoTitleAirline(std::string_view title, std::string_view modelCode);
+
+// A configuration file larger than this is no aircraft.cfg: it is skipped, with a log line naming it.
+inline constexpr std::uintmax_t kMaxAircraftCfgBytes = 16U * 1024U * 1024U;
+// Whether the file of `bytes` bytes is larger than that; logs "<path> skipped: larger than 16 MiB (<n>
+// bytes)".
+bool lf_tooLargeForACfg(const std::filesystem::path& path, std::uintmax_t bytes);
 
 // The room reserved for the lines of a file of `bytes` bytes: bytes + `extra`, but never so much that a huge
 // file makes the reservation itself fail; the vector grows past it when it must.

@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/folders.h"
 #include "core/log.h"
+#include "core/log_safe_text.h"
 #include "core/text.h"
 #include "liveries/aircraft_types.h"
 #include "liveries/scrambled_codes.h"
@@ -70,7 +71,7 @@ using Decoder = std::string (*)(std::string_view);
 
 // A stored code the scheme cannot take costs only its own entry, never the whole data base.
 void lf_logSkipped(const char* section, std::string_view stored, const std::exception& e) {
-    gf_writeLogWarning(fmt::format("{} \"{}\" skipped: {}", section, stored, e.what()));
+    gf_writeLogWarning(fmt::format("{} \"{}\" skipped: {}", section, gf_logFileText(stored), e.what()));
 }
 
 // The first top-level element of that name; null when there is none.
@@ -153,14 +154,16 @@ void lf_readWingspans(const pugi::xml_document& doc, const std::string& pathText
                 continue;
             }
             if (!g_knownTypes.contains(type)) {
-                gf_writeLogWarning(fmt::format("wingspan model {} is no valid model, skipped", type));
+                gf_writeLogWarning(
+                    fmt::format("wingspan model {} is no valid model, skipped", gf_logFileText(type)));
                 continue;
             }
             const double metres = node.attribute("meters").as_double(0.0);
             // A span that is no length would spoil the largest span and the category means.
             if (!std::isfinite(metres) || metres < 0.0) {
                 gf_writeLogWarning(fmt::format("wingspan {} of model {} is no length, skipped",
-                                               node.attribute("meters").as_string(""), type));
+                                               gf_logFileText(node.attribute("meters").as_string("")),
+                                               gf_logFileText(type)));
                 continue;
             }
             const double halfNm = metres * 0.5 * kNmPerMetre;
@@ -196,12 +199,13 @@ void lf_readFixes(const pugi::xml_document& doc) {
         std::string wrong = node.attribute("wro").as_string("");
         std::string correct = node.attribute("cor").as_string("");
         if (!g_knownTypes.contains(correct)) {
-            gf_writeLogWarning(
-                fmt::format("wrong fix {}->{}, the latter is not a valid model", wrong, correct));
+            gf_writeLogWarning(fmt::format("wrong fix {}->{}, the latter is not a valid model",
+                                           gf_logFileText(wrong), gf_logFileText(correct)));
             continue;
         }
         if (g_modelFixes.contains(wrong)) {
-            gf_writeLogWarning(fmt::format("wrong part of fix: \"{}\", already exists, skipped", wrong));
+            gf_writeLogWarning(
+                fmt::format("wrong part of fix: \"{}\", already exists, skipped", gf_logFileText(wrong)));
             continue;
         }
         g_modelFixes.emplace(std::move(wrong), std::move(correct));

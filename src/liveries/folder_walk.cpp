@@ -4,9 +4,10 @@
 #include <deque>
 #include <exception>
 #include <future>
+#include <memory>
 #include <string>
 #include <system_error>
-#include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -15,6 +16,7 @@
 #include "core/random.h"
 #include "core/shell.h"
 #include "core/windows_paths.h"
+#include "core/worker_pool.h"
 #include "liveries/aircraft_cfg.h"
 #include "platform/system/utf8_path.h"
 
@@ -32,82 +34,28 @@ constexpr std::size_t kMaxWalkPathLength = 250;
 ScanTask g_regularTask = &lf_searchLiveriesinFile;
 ScanTask g_ivaoTask = &lf_searchIvaoLiveriesInFile;
 
-struct PendingTask {
-    std::future<TaskResult> result;
-    std::thread thread;  // not joinable when its start failed
-};
-
-// The tasks of one walk, oldest first. Whatever way the walk ends, every thread it started has been joined
-// when it returns, so no task outlives the lists it writes to.
-class PendingTasks {
-  public:
-    PendingTasks() = default;
-    PendingTasks(const PendingTasks&) = delete;
-    PendingTasks& operator=(const PendingTasks&) = delete;
-    ~PendingTasks() { abandon(); }
-
-    // Waits for every task still pending and drops its result.
-    void abandon() {
-        for (PendingTask& task : tasks) {
-            if (task.thread.joinable()) {
-                task.thread.join();
-            }
-        }
-        tasks.clear();
-    }
-
-    std::deque<PendingTask> tasks;
-};
+// The tasks of one walk, oldest first: the future of each task's result. The workers run the tasks; the
+// walk's pool lets its tasks end before the walk returns, so that no task outlives the lists it writes to.
+using PendingTasks = std::deque<std::future<TaskResult>>;
 
 char lf_upperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// One entry of a folder listing, with the key Windows lists it by: the name with letter case ignored.
-struct ListedEntry {
-    std::string key;
-    fs::directory_entry entry;
-};
-
-// The entries of a folder in Windows' listing order (equal keys in byte order of the names); false with `ec`
-// set when the folder cannot be listed.
-bool lf_listFolder(const fs::path& folder, std::vector<ListedEntry>& entries, std::error_code& ec) {
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string key = it->path().filename().string();
-        std::transform(key.begin(), key.end(), key.begin(), lf_upperAscii);
-        entries.push_back({std::move(key), *it});
-    }
-    if (ec) {
-        return false;
-    }
-    std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
-        if (a.key != b.key) {
-            return a.key < b.key;
-        }
-        return a.entry.path().filename().native() < b.entry.path().filename().native();
-    });
-    return true;
-}
-
 // The type of what an entry names, links followed. For anything but a link the listing has told it already,
 // so only links cost a status query. `ec` is set, with the type none, when that query fails.
-fs::file_type lf_entryType(const fs::directory_entry& entry, std::error_code& ec) {
+fs::file_type lf_entryType(const ListedEntry& listed, const fs::path& path, std::error_code& ec) {
     ec.clear();
-    const bool link = entry.is_symlink(ec);
-    if (ec) {
-        return fs::file_type::none;
+    switch (listed.type) {
+        case fs::file_type::directory:
+        case fs::file_type::regular:
+            return listed.type;
+        case fs::file_type::symlink:
+        case fs::file_type::none:
+            return fs::status(path, ec).type();
+        default:
+            return fs::file_type::unknown;
     }
-    if (!link) {
-        if (entry.is_directory(ec)) {
-            return fs::file_type::directory;
-        }
-        if (entry.is_regular_file(ec)) {
-            return fs::file_type::regular;
-        }
-        return ec ? fs::file_type::none : fs::file_type::unknown;
-    }
-    return fs::status(entry.path(), ec).type();
 }
 
 bool lf_isAccessDenied(const std::error_code& ec) {
@@ -116,12 +64,9 @@ bool lf_isAccessDenied(const std::error_code& ec) {
 
 // Collects the oldest pending result into the scanned list, or logs why it has none.
 void lf_collectOldest(PendingTasks& pending, LiveryMerge& merge, bool duringWalk) {
-    PendingTask task = std::move(pending.tasks.front());
-    pending.tasks.pop_front();
-    if (!task.result.valid()) {
-        if (task.thread.joinable()) {
-            task.thread.join();
-        }
+    std::future<TaskResult> result = std::move(pending.front());
+    pending.pop_front();
+    if (!result.valid()) {
         if (duringWalk) {
             gf_writeLogWarning("futs #1 not yet valid ? ...");
         } else {
@@ -129,14 +74,9 @@ void lf_collectOldest(PendingTasks& pending, LiveryMerge& merge, bool duringWalk
         }
         return;
     }
-    // The thread has let go of the task (and of its result) before the result is taken.
-    task.result.wait();
-    if (task.thread.joinable()) {
-        task.thread.join();
-    }
     const char* const place = duringWalk ? "inner" : "outer";
     try {
-        merge.merge(task.result.get());
+        merge.merge(result.get());
     } catch (const std::exception& e) {
         gf_writeLogWarning(fmt::format("liveries search aborted, futs {}, {}", place, e.what()));
     } catch (...) {
@@ -144,24 +84,47 @@ void lf_collectOldest(PendingTasks& pending, LiveryMerge& merge, bool duringWalk
     }
 }
 
-// Starts the task of one candidate file on a thread of its own.
-void lf_startTask(PendingTasks& pending, std::int32_t folderIndex, const fs::path& file) {
-    gf_waitForWorkerSlot();
-    const std::string text = file.string();
+// Hands the task of one candidate file to a worker, waiting while every worker is busy.
+void lf_startTask(WorkerPool& workers, PendingTasks& pending, std::int32_t folderIndex,
+                  const fs::path& file) {
+    const std::string text = platform::utf8FromPath(file);
     const bool ivao =
         text.find("ivao_x-csl") != std::string::npos || text.find("IVAO_MTL") != std::string::npos;
-    std::packaged_task<TaskResult(std::int32_t, const fs::path&)> work(ivao ? g_ivaoTask : g_regularTask);
-    PendingTask& task = pending.tasks.emplace_back();
-    task.result = work.get_future();
-    // When the thread cannot start, the task is dropped unrun and its future reports that when collected.
-    task.thread = std::thread(std::move(work), folderIndex, file);
+    auto work = std::make_shared<std::packaged_task<TaskResult()>>(
+        [task = ivao ? g_ivaoTask : g_regularTask, folderIndex, file] { return task(folderIndex, file); });
+    pending.push_back(work->get_future());
+    workers.run([work] { (*work)(); });
     g_runningWorkers.fetch_add(1);
 }
 
+// One folder of the walk: its path, its entries in listing order, its path as Windows names it (for the tests
+// on the path text, which must not depend on where a drive is mapped on this machine) and its canonical path.
 struct Level {
+    fs::path folder;
     std::vector<ListedEntry> entries;
     std::size_t next = 0;
+    std::string windowsText;
+    std::string_view canonical;  // held by the walk's set of walked folders
 };
+
+// The canonical path of a folder entry below a folder whose canonical path is known: only a link needs the
+// file system's answer. Empty with `ec` set when that fails.
+std::string lf_canonicalFolder(const ListedEntry& listed, const fs::path& path,
+                               std::string_view parentCanonical, std::error_code& ec) {
+    ec.clear();
+    if (listed.type == fs::file_type::directory) {
+        constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
+        std::string canonical;
+        canonical.reserve(parentCanonical.size() + 1 + listed.name.size());
+        canonical.append(parentCanonical);
+        if (canonical.empty() || canonical.back() != kSeparator) {
+            canonical += kSeparator;
+        }
+        canonical.append(listed.name);
+        return canonical;
+    }
+    return platform::utf8FromPath(fs::canonical(path, ec));
+}
 
 }  // namespace
 
@@ -171,12 +134,20 @@ void lf_setScanTasksForTests(ScanTask regular, ScanTask ivao) {
 }
 
 bool lf_isAircraftConfigName(std::string_view fileName) {
-    const fs::path name{std::string(fileName)};
-    std::string extension = name.extension().string();
-    std::string stem = name.stem().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), lf_upperAscii);
-    std::transform(stem.begin(), stem.end(), stem.begin(), lf_upperAscii);
-    return extension == ".CFG" && (stem == "AIRCRAFT" || stem == "SIM");
+    // The extension is what follows the last dot, unless the name is only "." or ".." or starts with its
+    // only dot (".cfg" is a stem without an extension).
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || fileName == "..") {
+        return false;
+    }
+    const auto equalsUpper = [](std::string_view text, std::string_view upper) {
+        return text.size() == upper.size() &&
+               std::equal(text.begin(), text.end(), upper.begin(),
+                          [](char c, char u) { return lf_upperAscii(c) == u; });
+    };
+    const std::string_view stem = fileName.substr(0, dot);
+    return equalsUpper(fileName.substr(dot), ".CFG") &&
+           (equalsUpper(stem, "AIRCRAFT") || equalsUpper(stem, "SIM"));
 }
 
 LiveryMerge::LiveryMerge(std::list<LiveryData>& target)
@@ -214,50 +185,82 @@ void LiveryMerge::merge(std::list<LiveryData>&& source) {
 }
 
 void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder) {
+    lf_scanLiveryFolder(folderIndex, folder, platform::utf8FromPath(folder));
+}
+
+void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder, const std::string& windowsText) {
     // A limit below 1 would make every wait for a free worker endless.
     g_maxWorkers = std::max(g_maxWorkers, 1);
     const auto limit = static_cast<std::size_t>(g_maxWorkers);
     PendingTasks pending;
-    const auto iteratorProblem = [&](const std::error_code& ec) {
-        gf_writeLogWarning(fmt::format("liveries search in folder {} aborted because of iterator problem: {}",
-                                       folder.string(), ec.message()));
-        pending.abandon();
-    };
     try {
+        // Declared after the pending results: the workers have ended every task before those go.
+        WorkerPool workers(g_maxWorkers);
+        const auto iteratorProblem = [&](const std::error_code& ec) {
+            gf_writeLogWarning(
+                fmt::format("liveries search in folder {} aborted because of iterator problem: {}",
+                            folder.string(), ec.message()));
+            pending.clear();
+        };
         LiveryMerge merge(g_scannedLiveries);
         std::vector<Level> stack(1);
         std::error_code ec;
-        if (!lf_listFolder(folder, stack.back().entries, ec)) {
+        if (!gf_listFolderInWindowsOrder(folder, stack.back().entries, ec)) {
             if (!lf_isAccessDenied(ec)) {
                 iteratorProblem(ec);
             }
             return;
         }
+        stack.back().folder = folder;
+        stack.back().windowsText = windowsText;
+        std::string rootCanonical = platform::utf8FromPath(fs::canonical(folder, ec));
+        if (ec) {
+            rootCanonical = platform::utf8FromPath(fs::absolute(folder).lexically_normal());
+        }
+        // Each folder is walked once, by its canonical path: links back into the tree (or to themselves)
+        // cannot make the walk go round, and links to folders outside it are still followed. The set holds
+        // the paths that the levels of the walk refer to.
+        std::unordered_set<std::string> walkedFolders;
+        stack.back().canonical = *walkedFolders.insert(std::move(rootCanonical)).first;
         while (!stack.empty() && !g_exiting.load() && !g_finalExit.load()) {
             Level& level = stack.back();
             if (level.next == level.entries.size()) {
                 stack.pop_back();
                 continue;
             }
-            const fs::directory_entry listed = std::move(level.entries[level.next++].entry);
-            const fs::path& entry = listed.path();
+            const ListedEntry& listed = level.entries[level.next++];
+            // Only a folder or a configuration file needs its path.
+            const bool configName = lf_isAircraftConfigName(listed.name);
+            if (listed.type != fs::file_type::directory && listed.type != fs::file_type::symlink &&
+                listed.type != fs::file_type::none &&
+                !(listed.type == fs::file_type::regular && configName)) {
+                continue;
+            }
+            const fs::path entry = level.folder / platform::pathFromUtf8(listed.name);
             try {
-                const std::string text = platform::utf8FromPath(entry);
-                const bool mayEnter = text.find("airport") == std::string::npos &&
-                                      gf_windowsPathLength(text) < kMaxWalkPathLength;
-                const fs::file_type type = lf_entryType(listed, ec);
+                const fs::file_type type = lf_entryType(listed, entry, ec);
                 if (type == fs::file_type::none) {
                     if (ec == std::errc::too_many_symbolic_link_levels) {
-                        continue;  // the system's own end of a cycle of links
+                        continue;  // a link that leads to itself
                     }
                     throw fs::filesystem_error("status", entry, ec);
                 }
                 if (type == fs::file_type::directory) {
-                    Level inner;
-                    if (!mayEnter) {
+                    std::string text = gf_joinWindowsPath(level.windowsText, listed.name);
+                    if (text.find("airport") != std::string::npos ||
+                        gf_windowsPathLength(text) >= kMaxWalkPathLength) {
                         continue;
                     }
-                    if (lf_listFolder(entry, inner.entries, ec)) {
+                    std::string canonical = lf_canonicalFolder(listed, entry, level.canonical, ec);
+                    if (ec) {
+                        throw fs::filesystem_error("canonical", entry, ec);
+                    }
+                    const auto [walked, added] = walkedFolders.insert(std::move(canonical));
+                    if (!added) {
+                        continue;
+                    }
+                    Level inner{entry, {}, 0, std::move(text), *walked};
+                    if (gf_listFolderInWindowsOrder(entry, inner.entries, ec)) {
                         stack.push_back(std::move(inner));
                     } else if (!lf_isAccessDenied(ec)) {
                         iteratorProblem(ec);
@@ -265,12 +268,11 @@ void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder) {
                     }
                     continue;
                 }
-                if (type != fs::file_type::regular ||
-                    !lf_isAircraftConfigName(platform::utf8FromPath(entry.filename()))) {
+                if (type != fs::file_type::regular || !configName) {
                     continue;
                 }
-                lf_startTask(pending, folderIndex, entry);
-                if (pending.tasks.size() > limit) {
+                lf_startTask(workers, pending, folderIndex, entry);
+                if (pending.size() > limit) {
                     lf_collectOldest(pending, merge, true);
                 }
             } catch (const std::exception& e) {
@@ -278,14 +280,13 @@ void lf_scanLiveryFolder(std::int32_t folderIndex, const fs::path& folder) {
                     fmt::format("liveries search in {} aborted, cause: {}", entry.string(), e.what()));
             }
         }
-        while (!pending.tasks.empty()) {
+        while (!pending.empty()) {
             lf_collectOldest(pending, merge, false);
         }
     } catch (const std::exception& e) {
         // Beyond one entry (no memory for the walk): what is still pending is dropped.
         gf_writeLogWarning(
             fmt::format("liveries search in folder {} aborted: {}", folder.string(), e.what()));
-        pending.abandon();
     }
 }
 

@@ -4,13 +4,15 @@
 // are merged into g_scannedLiveries on the calling thread, oldest task first.
 //
 // The walk goes depth first, each folder's entries in the order Windows lists them (by name, letter case
-// ignored), a folder's contents right after its own entry. Links to folders are followed; a folder whose
-// path holds "airport" or is 250 characters or longer is not entered, which also ends a cycle of links (as
-// does the system's own limit on links in one path). A folder that may not be read is passed over.
+// ignored), a folder's contents right after its own entry. Links to folders are followed, and each folder is
+// walked once, by its canonical path, so that links back into the tree cannot make the walk go round. A
+// folder whose path as Windows names it holds "airport" or is 250 characters or longer is not entered. A
+// folder that may not be read is passed over.
 #include <cstdint>
 #include <filesystem>
 #include <list>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "liveries/livery_cache.h"
@@ -20,7 +22,11 @@ namespace orv {
 // Walks the folder and returns once every task it started has ended: their liveries are in
 // g_scannedLiveries, or dropped (with a warning) when a task failed or the walk was cut short. Throws
 // nothing of the standard exception family. With an exit under way no further task is started.
+// `windowsText` is the folder as the settings or the simulator's files name it (the path of this machine
+// when left out); the tests on the path text read it.
 void lf_scanLiveryFolder(std::int32_t folderIndex, const std::filesystem::path& folder);
+void lf_scanLiveryFolder(std::int32_t folderIndex, const std::filesystem::path& folder,
+                         const std::string& windowsText);
 
 // The task of one file: (folder index, file) -> its liveries; it takes itself out of g_runningWorkers.
 using ScanTask = std::list<LiveryData> (*)(std::int32_t, const std::filesystem::path&);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/log_safe_text.h"
 #include "core/random.h"
 #include "core/text.h"
 #include "core/text_file.h"
@@ -111,17 +112,17 @@ std::string lf_checkedRegistration(const std::string& value, const std::string& 
     const std::vector<std::string> items = gf_splitCommaList(value);
     for (const std::string& item : items) {
         if (item.empty()) {
-            gf_writeLogString(fmt::format(" empty regcode in: {}", value));
+            gf_writeLogString(fmt::format(" empty regcode in: {}", gf_logFileText(value)));
             return {};
         }
         if (item.size() > kMaxRegistrationBytes) {
-            gf_writeLogString(
-                fmt::format("regcode: {}, has more than 12 chars in title: {}", item.size(), title));
+            gf_writeLogString(fmt::format("regcode: {}, has more than 12 chars in title: {}", item.size(),
+                                          gf_logFileText(title)));
             return {};
         }
         if (item.find('*') != std::string::npos) {
-            gf_writeLogWarning(
-                fmt::format("{} {} wild cards no longer supported, atc_id skipped ", title, item));
+            gf_writeLogWarning(fmt::format("{} {} wild cards no longer supported, atc_id skipped ",
+                                           gf_logFileText(title), gf_logFileText(item)));
             return {};
         }
     }
@@ -166,7 +167,8 @@ std::optional<std::string> lf_ivaoTitleAirline(std::string_view title, std::stri
 std::optional<LiveryData> lf_procesIvaoFltSimSection(std::int32_t folderIndex,
                                                      std::vector<std::string>& sectionLines,
                                                      const std::string& modelCode, const fs::path& path,
-                                                     const std::string& folderPath) {
+                                                     const std::string& folderPath,
+                                                     SectionFileChecks* checks) {
     lf_dropTrailingLines(sectionLines);
     const std::string header = sectionLines.empty() ? std::string() : sectionLines.front();
     const std::string pathText = path.string();
@@ -225,10 +227,12 @@ std::optional<LiveryData> lf_procesIvaoFltSimSection(std::int32_t folderIndex,
             static_cast<void>(lf_readTextureKey(line, textureName));
         }
     }
+    SectionFileChecks ownChecks;
+    SectionFileChecks& files = checks != nullptr ? *checks : ownChecks;
     for (const auto& [text, isFolder] : {std::pair{lf_modelFolderText(folderPath, modelName), true},
                                          std::pair{lf_flightModelText(folderPath, simName), false},
                                          std::pair{lf_textureFolderText(folderPath, textureName), true}}) {
-        if (!(isFolder ? lf_folderExists(text) : lf_fileExists(text))) {
+        if (!(isFolder ? files.folderExists(text) : files.fileExists(text))) {
             lf_addIncompleteSection(text + " " + header + " does not exist");
             return std::nullopt;
         }
@@ -277,17 +281,22 @@ std::list<LiveryData> lf_searchIvaoLiveriesInFile(std::int32_t folderIndex, cons
         gf_writeLogWarning(fmt::format("no character set found for {}", path.string()));
         return result;
     }
+    const std::uintmax_t bytes = fs::file_size(path);
+    if (lf_tooLargeForACfg(path, bytes)) {
+        return result;
+    }
     std::vector<std::string> lines;
-    lines.reserve(lf_lineReserve(fs::file_size(path), 1024));
+    lines.reserve(lf_lineReserve(bytes, 1024));
     if (!lf_readTextFileByEncoding(encoding, path, lines) || !lf_checkFltsimNumbers(lines, path)) {
         return result;
     }
     std::vector<std::string> section;
     section.reserve(48);
     bool inSection = false;
+    SectionFileChecks checks;
     const auto process = [&]() {
         if (std::optional<LiveryData> livery =
-                lf_procesIvaoFltSimSection(folderIndex, section, modelCode, path, folderPath)) {
+                lf_procesIvaoFltSimSection(folderIndex, section, modelCode, path, folderPath, &checks)) {
             result.push_back(std::move(*livery));
         }
         section.clear();

@@ -70,18 +70,13 @@ void lf_processScannedLiveries() {
     g_scannedLiveries.clear();
 }
 
-void lf_processCachedLiveries() {
-    lf_readLiveriesScanned();
-    lf_processScannedLiveries();
-}
-
 void gf_liveriesScan(bool rescan) {
     if (rescan) {
         lf_rescanLiveries();  // its own frame of log lines, the cache written and processed
         return;
     }
     gf_writeLogLine(kScanStartsLine);
-    lf_processCachedLiveries();
+    static_cast<void>(lf_processLiveries(false, {}));
     gf_writeLogLine(kScanEndsLine);
 }
 

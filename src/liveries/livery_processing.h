@@ -13,10 +13,6 @@ namespace orv {
 // registration-code files (a failed backup, delete or folder creation) pass to the caller.
 void lf_processScannedLiveries();
 
-// The start without a rescan: the livery cache file read into g_scannedLiveries (its user errors 51, 52 and
-// 533 pass to the caller), then processed.
-void lf_processCachedLiveries();
-
 // Everything the processing builds emptied, g_scannedLiveries too (the title store keeps its titles).
 void lf_clearProcessedLiveries();
 

@@ -64,22 +64,28 @@ void lf_processLiveryFolder(FolderTally& tally, const std::string& folder) {
     if (folder.empty()) {
         return;
     }
-    const fs::path found = gf_findExistingEntry(gf_localPath(folder));
-    if (found.empty()) {
+    // A folder that cannot be checked (a link loop, no right to look) costs only itself, like a missing one.
+    const FoundEntry entry = gf_lookUpEntry(gf_localPath(folder));
+    if (entry.error) {
+        gf_writeLogString(gf_uncheckedEntryLine(folder, entry.error));
+        return;
+    }
+    if (entry.found.empty()) {
         gf_writeLogString(folder + " does not exist, skipped!");
         return;
     }
-    if (!fs::is_directory(found)) {
+    if (entry.type != fs::file_type::directory) {
         gf_writeLogString(folder + " is not a folder name, skipped!");
         return;
     }
+    const fs::path& found = entry.found;
     if (tally.folderIndex < kMaxFolderIndex) {
         ++tally.folderIndex;
     }
     if (lf_exitUnderWay()) {
         return;
     }
-    lf_scanLiveryFolder(tally.folderIndex, found);
+    lf_scanLiveryFolder(tally.folderIndex, found, folder);
     const auto size = static_cast<std::int64_t>(g_scannedLiveries.size());
     if (size == 0) {
         gf_writeLogString(fmt::format("No liveries {}", "found in " + folder));
@@ -137,7 +143,12 @@ void lf_keepLowestFolderIndex(std::list<LiveryData>& liveries) {
     });
 }
 
-bool lf_processRescannedLiveries(const std::vector<std::string>& folders) {
+bool lf_processLiveries(bool rescan, const std::vector<std::string>& folders) {
+    if (!rescan) {
+        lf_readLiveriesScanned();
+        lf_processScannedLiveries();
+        return true;
+    }
     g_scannedLiveries.clear();
     lf_deleteScanOutputs();
     lf_readDontUseTitles();
@@ -184,7 +195,7 @@ void lf_rescanLiveries() {
         fmt::format("\n++++++++++++++++++++++++ liveries scan {} starts ++++++++++++++++++++++++++++++++",
                     automatic ? "automatic" : "manual"));
     const std::vector<std::string> folders = lf_liveryFolderList();
-    static_cast<void>(lf_processRescannedLiveries(folders));
+    static_cast<void>(lf_processLiveries(true, folders));
     SCAN_LIVERIES.set(false);
     gf_saveBoolParameter(SCAN_LIVERIES);
     SCAN_LIVERIES.showValue();

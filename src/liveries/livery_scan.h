@@ -26,9 +26,10 @@ void lf_rescanLiveries();
 // The folder list of a rescan: the add-on lists in automatic mode, the non-empty lfolder values otherwise.
 std::vector<std::string> lf_liveryFolderList();
 
-// The steps after the folder list, in their fixed order; true whenever it returns. With an exit under way
-// after the walk it stops before the corrections, with no cache file.
-bool lf_processRescannedLiveries(const std::vector<std::string>& folders);
+// The steps after the folder list, in their fixed order; true whenever it returns. With `rescan` the folders
+// are walked, corrected, reported and cached (with an exit under way after the walk it stops before the
+// corrections, with no cache file); without it the cache file is read. Either way the index is built.
+bool lf_processLiveries(bool rescan, const std::vector<std::string>& folders);
 
 // One folder: checked, walked with the next folder index and its count logged.
 void lf_processLiveryFolder(FolderTally& tally, const std::string& folder);

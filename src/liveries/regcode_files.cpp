@@ -5,15 +5,19 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
 
 #include "core/log.h"
+#include "core/log_safe_text.h"
 #include "core/text.h"
 #include "core/text_file.h"
+#include "core/windows_paths.h"
 #include "core/xml_file.h"
 #include "liveries/scrambled_codes.h"
+#include "platform/system/utf8_path.h"
 
 namespace orv {
 
@@ -26,7 +30,7 @@ const char* lf_plural(std::size_t count) {
 }
 
 void lf_logWrongLength(std::string_view code, const std::string& pathText) {
-    gf_writeLogWarning(fmt::format("wrong regcode length \"{}\" in {}", code, pathText));
+    gf_writeLogWarning(fmt::format("wrong regcode length \"{}\" in {}", gf_logFileText(code), pathText));
 }
 
 // One line of a text file; false when the line counts as failed.
@@ -43,7 +47,7 @@ bool lf_readRegcodeLine(const std::string& line, const std::string& pathText,
         return true;
     }
     if (fields.size() != 2 && fields.size() != 3) {
-        gf_writeLogWarning(fmt::format("{}: wrong format \"{}\"", pathText, line));
+        gf_writeLogWarning(fmt::format("{}: wrong format \"{}\"", pathText, gf_logFileText(line)));
         return false;
     }
     std::list<std::string> pieces = gf_splitCommaToList(fields[1]);
@@ -109,9 +113,17 @@ bool lf_readRegcodeLines(const std::vector<std::string>& lines, const std::strin
 bool gf_readRegcodeTxtFolder(const fs::path& folder, std::vector<RegcodeEntry>& entries) {
     try {
         bool ok = true;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-            if (entry.is_regular_file() && gf_equalsUpperCase(".TXT", entry.path().extension().string())) {
-                ok = lf_readRegcodeTextFile(entry.path(), entries) && ok;
+        // In the order Windows lists them, so that the same file wins a code on every machine.
+        std::vector<ListedEntry> listing;
+        std::error_code ec;
+        if (!gf_listFolderInWindowsOrder(folder, listing, ec)) {
+            throw fs::filesystem_error("directory_iterator::directory_iterator", folder, ec);
+        }
+        for (const ListedEntry& listed : listing) {
+            const fs::path path = folder / platform::pathFromUtf8(listed.name);
+            if (fs::is_regular_file(path) &&
+                gf_equalsUpperCase(".TXT", platform::utf8FromPath(path.extension()))) {
+                ok = lf_readRegcodeTextFile(path, entries) && ok;
             }
         }
         gf_writeLogString(fmt::format("{} liverie{} read", entries.size(), lf_plural(entries.size())));
@@ -155,8 +167,9 @@ void lf_readRegcodeDocument(const pugi::xml_document& doc, const std::string& pa
                 entry.regs.push_back(gf_decryptRegcode(stored));
             } catch (const std::logic_error& e) {
                 // A code the scramble cannot take costs only itself, never the start-up.
-                gf_writeLogWarning(fmt::format("regcode \"{}\" of \"{}\" in {} skipped: {}", stored,
-                                               entry.title, pathText, e.what()));
+                gf_writeLogWarning(fmt::format("regcode \"{}\" of \"{}\" in {} skipped: {}",
+                                               gf_logFileText(stored), gf_logFileText(entry.title), pathText,
+                                               e.what()));
                 skipped = true;
             }
         }

@@ -10,7 +10,7 @@ namespace {
 
 template <class Lines>
 bool lf_writeLines(const Lines& lines, const std::filesystem::path& path) {
-    AtomicFile file(path);
+    AtomicFile file(path, ".tmp", FileFlush::toDisk);
     if (!file.open()) {
         return false;
     }

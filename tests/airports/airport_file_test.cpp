@@ -236,6 +236,24 @@ TEST_F(AirportFileTest, OptionsReadSplitTheCallsignsDropTowingAndLookUpTheRegist
     EXPECT_NEAR(stands[0].heading, std::numbers::pi / 2, 1e-12);
 }
 
+// Only a callsign that begins with "TOW" and a blank is a towing one.
+TEST_F(AirportFileTest, TowerAndTowWithoutTheBlankAreNoTowingCallsigns) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(
+        apf("", R"(<parkpos id="A1" latitude="47.5" longitude="8.5" heading="90" radius="40">)"
+                R"(<opt reg="" day="3" hh="7" cs="TOW 12"/><opt reg="" day="3" hh="7" cs="TOWER1"/>)"
+                R"(<opt reg="" day="3" hh="7" cs="TOW"/></parkpos>)")
+            .c_str()));
+    std::vector<Stand> stands;
+    lf_readParkPositions(doc, stands);
+    ASSERT_EQ(stands.size(), 1U);
+    std::vector<std::string> callsigns;
+    for (const StandOption& o : stands[0].options) {
+        callsigns.push_back(o.cs);
+    }
+    EXPECT_THAT(callsigns, ElementsAre("TOWER1", "TOW"));
+}
+
 TEST_F(AirportFileTest, WrittenOptionsReadBackAsTheyWere) {
     useDbase();
     AirportFile file = sample("stock");

@@ -4,14 +4,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "airports_fixture.h"
-#include "platform/net/tcp_socket.h"
 #include "support/case_name.h"
 
 namespace orv::test {
@@ -111,44 +109,6 @@ TEST_F(AirportLocation, TheArchiveProbeFetchesTheStockFileAndRemovesItsCopy) {
     EXPECT_THAT(entryNames(".", kLogFileName), ElementsAre("airports", "input"));
 }
 
-// A server that answers every request with 200 and the body, without announcing its size.
-class UnsizedServer {
-  public:
-    explicit UnsizedServer(std::string body) : m_body(std::move(body)) {
-        platform::net::startup(2, 2);
-        m_listener = platform::net::TcpListener::open();
-        static_cast<void>(m_listener.bind({platform::net::kLoopbackAddress, 0}));
-        static_cast<void>(m_listener.listen());
-        m_port = m_listener.localPort();
-        m_thread = std::thread([this] {
-            platform::net::TcpStream client = m_listener.accept();
-            if (!client.valid()) {
-                return;
-            }
-            char buffer[4096];
-            static_cast<void>(client.receive(std::span(buffer)));
-            const std::string reply = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + m_body;
-            static_cast<void>(client.send(reply));
-        });
-    }
-    ~UnsizedServer() {
-        m_listener.shutdown();
-        m_thread.join();
-        m_listener.close();
-        platform::net::cleanup();
-    }
-    UnsizedServer(const UnsizedServer&) = delete;
-    UnsizedServer& operator=(const UnsizedServer&) = delete;
-
-    [[nodiscard]] std::string baseAddress() const { return fmt::format("http://127.0.0.1:{}/", m_port); }
-
-  private:
-    std::string m_body;
-    platform::net::TcpListener m_listener;
-    int m_port = 0;
-    std::thread m_thread;
-};
-
 struct DownloadCase {
     std::string name;
     std::function<void(HttpServer&)> arrange;
@@ -190,12 +150,22 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadCase{"Refused", [](HttpServer& s) { s.status(kSitePath, 403, "no"); }, false},
         DownloadCase{"Oversized", [](HttpServer& s) { s.serve(kSitePath, std::string(101, 'x')); }, false},
         DownloadCase{"Partial", [](HttpServer& s) { s.truncate(kSitePath, std::string(50, 'x'), 100); },
+                     false},
+        // Without a size announced the bytes are counted as they come.
+        DownloadCase{"Chunked", [](HttpServer& s) { s.chunked(kSitePath, std::string(100, 'x'), 30); }, true},
+        DownloadCase{"ChunkedOversized",
+                     [](HttpServer& s) { s.chunked(kSitePath, std::string(101, 'x'), 30); }, false},
+        DownloadCase{"Unsized", [](HttpServer& s) { s.unsized(kSitePath, std::string(100, 'x')); }, true},
+        DownloadCase{"UnsizedOversized", [](HttpServer& s) { s.unsized(kSitePath, std::string(101, 'x')); },
                      false}),
     CaseName{});
 
-TEST_F(AirportLocation, ADownloadThatDoesNotAnnounceItsSizeIsRefused) {
-    UnsizedServer unsized(std::string(10, 'x'));
-    gf_setDownloadSiteForTests({unsized.baseAddress(), 2, 2});
+// The server announces more than the limit and then sends nothing: the reply is refused at its header, long
+// before the stall limit or the time limit would end it.
+TEST_F(AirportLocation, AReplyAnnouncingMoreThanTheLimitIsRefusedBeforeItsBody) {
+    gf_setDownloadSiteForTests({m_server.baseAddress(), 2, 600});
+    gf_setAirportDownloadLimitsForTests(100, 600);
+    m_server.stall(kSitePath, "", 101);
     EXPECT_NE(lf_downloadFromSite("archive/stock/EDDF.xml", gf_parkAirportCopyPath()), "");
     EXPECT_FALSE(fs::exists(gf_parkAirportCopyPath()));
 }

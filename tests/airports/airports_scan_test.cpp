@@ -242,6 +242,24 @@ TEST_F(AirportsScan, TasksOfOneFolderRunTogetherEachWithItsOwnHelipads) {
     EXPECT_EQ(g_runningWorkers.load(), 0);
 }
 
+// scenery.cfg naming one folder in two areas (and the add-on list naming it once more): one walk.
+TEST_F(AirportsScan, AFolderTheConfigurationNamesTwiceIsScannedOnce) {
+    bgl::writeBgl(m_install / "Addon Scenery" / "LSZH" / "LSZH.bgl", airportBgl("LSZH", 2, 0));
+    writeFile(m_config / "scenery.cfg",
+              "[Area.001]\r\nLocal=Addon Scenery\\LSZH\r\nActive=TRUE\r\n"
+              "[Area.002]\r\nLocal=Addon Scenery\\LSZH\r\nActive=TRUE\r\n");
+    writeFile(m_config / "scenery_add-ons.xml",
+              "<Path>" + (m_install / "Addon Scenery" / "LSZH").string() + "</Path>\n");
+    gf_scanAirports();
+    const std::vector<std::string> scanLog = readLines(g_airportsScanLogPath);
+    EXPECT_EQ(std::count(scanLog.begin(), scanLog.end(), "Generated LSZH.xml: 2 positions"), 1);
+    EXPECT_EQ(std::count_if(scanLog.begin(), scanLog.end(),
+                            [](const std::string& line) {
+                                return line.starts_with("Scanning for addon airports in ");
+                            }),
+              1);
+}
+
 TEST_F(AirportsScan, AutomaticScanWithoutConfiguredFoldersStillClearsTheOutputs) {
     writeFile(g_myOrbxFolder / "OLD1.xml", "old");
     writeFile(g_myThirdpartyFolder / "OLD2.txt", "old");
@@ -276,7 +294,7 @@ class ManualScan : public AirportsScan {
         writeFile(g_myOrbxFolder / "OLD1.xml", "old");
     }
     void TearDown() override {
-        for (StringParameter* folder : {&afolder0, &afolder1, &afolder2, &afolder3, &afolder4}) {
+        for (StringParameter* folder : {&afolder0, &afolder1, &afolder2, &afolder3, &afolder4, &afolder5}) {
             folder->set({});
         }
         AirportsScan::TearDown();
@@ -308,24 +326,81 @@ TEST_F(ManualScan, FolderInTheStockSceneryIsRefused) {
     EXPECT_TRUE(SCAN_AIRPORTS.value());
 }
 
-TEST_F(ManualScan, FoldersAreCheckedOneByOneAndAFolderListedTwiceIsScannedTwice) {
+// A folder listed twice (by another spelling, or inside one listed before) is scanned once; one that cannot
+// be checked (a link to itself) is passed over with its reason, as a missing one is.
+TEST_F(ManualScan, FoldersAreCheckedOneByOneAndEachIsScannedOnce) {
     const fs::path addons = m_root / "addons";
     bgl::writeBgl(addons / "LSZH.bgl", airportBgl("LSZH", 2, 0));
+    bgl::writeBgl(addons / "inner" / "LSGG.bgl", airportBgl("LSGG", 2, 0));
     fs::create_directories(m_root);
     writeFile(m_root / "plain.txt", "x");
+    fs::create_symlink("loop", m_root / "loop");
     afolder0.set((m_root / "missing").string());
     afolder1.set((m_root / "plain.txt").string());
     afolder2.set(addons.string());
-    afolder4.set(addons.string());
+    afolder3.set((m_root / "loop").string());
+    afolder4.set((m_root / "ADDONS").string());
+    afolder5.set((addons / "inner").string());
     gf_scanAirports();
     EXPECT_TRUE(logHas((m_root / "missing").string() + " does not exist, skipped!"));
     EXPECT_TRUE(logHas((m_root / "plain.txt").string() + " is not a folder name, skipped!"));
+    EXPECT_TRUE(logHas((m_root / "loop").string() +
+                       " cannot be checked (Too many levels of symbolic links), skipped!"));
     const std::vector<std::string> scanLog = readLines(g_airportsScanLogPath);
     EXPECT_EQ(std::count(scanLog.begin(), scanLog.end(), "Scanning for addon airports in " + addons.string()),
-              2);
-    EXPECT_EQ(std::count(scanLog.begin(), scanLog.end(), "Generated LSZH.xml: 2 positions"), 2);
-    EXPECT_THAT(entryNames(g_myThirdpartyFolder), ElementsAre("LSZH.xml"));
+              1);
+    EXPECT_EQ(std::count(scanLog.begin(), scanLog.end(), "Generated LSZH.xml: 2 positions"), 1);
+    EXPECT_EQ(std::count(scanLog.begin(), scanLog.end(), "Generated LSGG.xml: 2 positions"), 1);
+    EXPECT_THAT(entryNames(g_myThirdpartyFolder), ElementsAre("LSGG.xml", "LSZH.xml"));
     EXPECT_FALSE(fs::exists(g_myOrbxFolder / "OLD1.xml"));
+}
+
+// A full disk under the generated files and the scan log: the scan says what it could not write, logs no
+// success and keeps SCAN_AIRPORTS on, saved so, so that the next start scans again; no file is left cut.
+TEST_F(ManualScan, FilesThatCouldNotBeWrittenKeepTheScanOnForTheNextStart) {
+    const fs::path addons = m_root / "addons";
+    bgl::writeBgl(addons / "LSZH.bgl", airportBgl("LSZH", 2, 0));
+    bgl::writeBgl(addons / "LSGG.bgl", airportBgl("LSGG", 2, 0));
+    afolder0.set(addons.string());
+    gf_setFullDiskForTests([](const fs::path& target) {
+        return target.parent_path() == g_myThirdpartyFolder || target == g_airportsScanLogPath;
+    });
+    gf_scanAirports();
+    gf_setFullDiskForTests({});
+    const std::string warning =
+        "Warning: airports scan could not write 3 files, it scans again at the next start";
+    EXPECT_EQ(statusText(), warning);
+    EXPECT_TRUE(logHas(warning));
+    EXPECT_TRUE(logHas("===> " + g_airportsScanLogPath.string() + " could not be written"));
+    EXPECT_FALSE(logHas(g_airportsScanLogPath.string() + " written"));
+    EXPECT_FALSE(logHas("Airports scan successful"));
+    EXPECT_TRUE(SCAN_AIRPORTS.value());
+    EXPECT_THAT(readFile(g_parametersXmlPath), HasSubstr(R"(name="SCAN_AIRPORTS" value="true")"));
+    EXPECT_THAT(entryNames(g_myThirdpartyFolder), IsEmpty());
+    EXPECT_FALSE(fs::exists(g_airportsScanLogPath));
+}
+
+// A link file that cannot be written links nothing (the airport is generated instead), and a TBLO copy that
+// cannot be written leaves the generated file where it is; both keep the scan on.
+TEST_F(ManualScan, ALinkFileOrATbloCopyThatCouldNotBeWrittenIsCounted) {
+    const fs::path addons = m_root / "addons" / "ORBX";
+    bgl::writeBgl(addons / "EGLL.bgl", airportBgl("EGLL", 2, 0));
+    bgl::writeBgl(addons / "EHAM.bgl", airportBgl("EHAM", 2, 0));
+    afolder0.set(addons.string());
+    serveSite("archive/stock/EHAM.xml", kSuitable);
+    gf_setFullDiskForTests([](const fs::path& target) {
+        return target == g_myOrbxFolder / "EGLL.txt" || target.parent_path() == g_tbloFolder;
+    });
+    gf_scanAirports();
+    gf_setFullDiskForTests({});
+    EXPECT_THAT(entryNames(g_myOrbxFolder), ElementsAre("EGLL.xml", "EHAM.xml"));
+    EXPECT_THAT(readLines(g_airportsScanLogPath),
+                Contains("===> Writing " + (g_myOrbxFolder / "EGLL.txt").string() + " did not succeed"));
+    EXPECT_TRUE(logHas("===> EHAM could not be copied to TBLO/EHAM.xml"));
+    EXPECT_EQ(g_tbloCount.load(), 0);
+    EXPECT_EQ(statusText(),
+              "Warning: airports scan could not write 2 files, it scans again at the next start");
+    EXPECT_TRUE(SCAN_AIRPORTS.value());
 }
 
 TEST_F(ManualScan, RemovingTheOutputsNeverFollowsALink) {
@@ -459,30 +534,6 @@ TEST_F(AirportsScan, AirportFilesAreFourByteStemsWithAnXmlExtension) {
     std::vector<std::string> stems = gf_listAirportXmlFiles(folder);
     std::sort(stems.begin(), stems.end());
     EXPECT_THAT(stems, ElementsAre("EDDF", "EGLL", "LSZH"));
-}
-
-TEST(WorkerSlotLimit, NoMoreTasksRunThanTheLimit) {
-    WorkerSlots slots(3);
-    std::atomic<int> busy{0};
-    std::atomic<int> peak{0};
-    std::vector<std::thread> tasks;
-    for (int i = 0; i < 24; ++i) {
-        slots.acquire();
-        tasks.emplace_back([&] {
-            const int now = ++busy;
-            int seen = peak.load();
-            while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            --busy;
-            slots.release();
-        });
-    }
-    for (std::thread& task : tasks) {
-        task.join();
-    }
-    EXPECT_LE(peak.load(), 3);
-    EXPECT_GE(peak.load(), 1);
 }
 
 }  // namespace

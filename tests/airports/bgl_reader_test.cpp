@@ -549,6 +549,25 @@ TEST_F(BglReader, RecordsAreWalkedToTheEndOfTheFile) {
     EXPECT_EQ(airports[1].icao, "LSGG");
 }
 
+// The walk of each section runs to the end of the file: the walks of two sections meet, and a thousand
+// section entries may name one subsection. Each airport is read once all the same (not once per walk).
+TEST_F(BglReader, EachAirportRecordIsReadOncePerFile) {
+    std::vector<std::string> icaos;
+    for (const ReadAirport& read :
+         lf_readAll(bgl::file({bgl::section(lf_oneAirport("LSZH")), bgl::section(lf_oneAirport("LSGG"))}))) {
+        icaos.push_back(read.icao);
+    }
+    EXPECT_THAT(icaos, ElementsAre("LSZH", "LSGG"));
+
+    constexpr std::uint32_t kEntries = 1000;
+    std::vector<bgl::Section> sections(kEntries, bgl::section(""));
+    sections.front() = bgl::section(lf_oneAirport("EDDF"));
+    for (bgl::Section& repeated : sections) {
+        repeated.subsectionOffset = 56 + 20 * kEntries;  // the first section's subsection header
+    }
+    EXPECT_EQ(lf_readAll(bgl::file(sections)).size(), 1U);
+}
+
 // A file of one airport whose section gives these offsets instead of the right ones.
 std::string lf_withOffsets(std::optional<std::uint32_t> subsection, std::optional<std::uint32_t> records) {
     bgl::Section section = bgl::section(lf_oneAirport());

@@ -6,11 +6,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include "airports_fixture.h"
 #include "core/day_slot.h"
 #include "core/settings.h"
 #include "core/traffic_radius.h"
+#include "support/case_name.h"
 
 namespace orv::test {
 namespace {
@@ -119,6 +121,54 @@ TEST_F(LearnedFile, MergesOptionsAndChangesIntoTheArchivedStandsAndAddsManualSta
     EXPECT_TRUE(logHas("Airport file read from \"airports/my_thirdparty/LSZH.xml\" for Zurich"));
     EXPECT_FALSE(g_parkApfHandmade);
 }
+
+struct MergeCase {
+    std::string name;
+    std::string opt;  // the attributes of the learned option
+    bool added;
+};
+void PrintTo(const MergeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MergedOptions : public LearnedFile, public ::testing::WithParamInterface<MergeCase> {};
+
+// The stand's one option is numbered 7 (inactive ones were dropped before): a learned option is left out only
+// when it is the same option (same day, kind, registration, airline and type, and a common half-hour), and
+// one that is added takes the number after the last option's, not after the count.
+TEST_P(MergedOptions, AreAddedUnlessTheStandHasThemAndNumberedAfterItsLastOption) {
+    pugi::xml_document archived;
+    ASSERT_TRUE(archived.load_string(
+        apf("", full("A12", kLat, "", R"(<opt reg="N12" airl="DLH" type="A320" day="2" hh="10,11"/>)"))
+            .c_str()));
+    std::vector<Stand> stands;
+    lf_readParkPositions(archived, stands);
+    ASSERT_EQ(stands.size(), 1U);
+    ASSERT_EQ(stands[0].options.size(), 1U);
+    stands[0].options[0].ordinal = 7;
+    pugi::xml_document learned;
+    ASSERT_TRUE(
+        learned.load_string(fmt::format(R"(<parkpos id="A12"><opt {}/></parkpos>)", GetParam().opt).c_str()));
+    ASSERT_TRUE(lf_mergeLearnedStand(learned.child("parkpos"), stands[0]));
+    if (GetParam().added) {
+        ASSERT_EQ(stands[0].options.size(), 2U);
+        EXPECT_EQ(stands[0].options[1].ordinal, 8);
+    } else {
+        EXPECT_EQ(stands[0].options.size(), 1U);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergedOptions,
+    ::testing::Values(
+        MergeCase{"SameOption", R"(reg="N12" airl="DLH" type="A320" day="2" hh="11,12")", false},
+        MergeCase{"OtherDay", R"(reg="N12" airl="DLH" type="A320" day="3" hh="10")", true},
+        MergeCase{"OtherKind", R"(reg="N12" airl="DLH" type="A320" day="2" hh="10" soft="true")", true},
+        MergeCase{"OtherRegistration", R"(reg="N13" airl="DLH" type="A320" day="2" hh="10")", true},
+        MergeCase{"OtherAirline", R"(reg="N12" airl="EWG" type="A320" day="2" hh="10")", true},
+        MergeCase{"OtherType", R"(reg="N12" airl="DLH" type="A321" day="2" hh="10")", true},
+        MergeCase{"NoCommonHalfHour", R"(reg="N12" airl="DLH" type="A320" day="2" hh="12,13")", true}),
+    CaseName{});
 
 TEST_F(LearnedFile, RestoresTheAirportSettingsInMemoryOnly) {
     g_manualRange = 25;

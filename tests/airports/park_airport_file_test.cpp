@@ -103,6 +103,20 @@ TEST_F(ParkAirportFile, AnArchivedFileWithoutALearnedOneGivesNumberedStandsWithN
               expected);
 }
 
+// 57 m apart, the sum of the radii against 1.1 times the distance (62.7 m): 63 m makes neighbours, 60 m not.
+TEST_F(ParkAirportFile, NeighboursAt57MetresHangOnTheTenthAboveTheDistance) {
+    serveSite("archive/stock/LSZH.xml",
+              apf(zurichParameters(), stand("B1", kLat, 32) + stand("B2", kLat + north(57), 31) +
+                                          stand("C1", kLat + north(1000), 30) +
+                                          stand("C2", kLat + north(1057), 30)));
+    EXPECT_EQ(read("archive/stock/LSZH.xml"), "");
+    ASSERT_EQ(g_stands.size(), 4U);
+    EXPECT_THAT(g_stands[0].neighbours, ElementsAre(2));
+    EXPECT_THAT(g_stands[1].neighbours, ElementsAre(1));
+    EXPECT_THAT(g_stands[2].neighbours, IsEmpty());
+    EXPECT_THAT(g_stands[3].neighbours, IsEmpty());
+}
+
 TEST_F(ParkAirportFile, ALocalFileIsReadInPlaceWithMissingValuesAsNone) {
     writeFile("airports/my_ORBX/LSZH.xml", apf(param("altitude", "1416"), stand("A1", kLat, 30)));
     EXPECT_EQ(read("airports/my_ORBX/LSZH.xml"), "");

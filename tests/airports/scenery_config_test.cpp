@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CfgCase{
             "StockRegion", {"[Area.001]", "Title=Some Scenery", "Local=Scenery\\0106", "Active=TRUE"}, {}},
+        CfgCase{"StockRegionOnADrive", {"[Area.001]", "Local=D:\\Scenery\\0106", "Active=TRUE"}, {}},
         CfgCase{"RelativeBelowTheInstallFolder",
                 {"[Area.001]", "Local=Addon Scenery\\Foo", "Active=True"},
                 {"@Addon Scenery\\Foo"}},

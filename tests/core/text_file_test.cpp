@@ -1,5 +1,9 @@
 #include "core/text_file.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <list>
 #include <string>
@@ -9,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/atomic_file.h"
 #include "core/log.h"
 #include "platform/system/file.h"
 #include "platform/system/utf8_path.h"
@@ -204,12 +209,29 @@ TEST_F(TextFiles, WritersReportFilesThatWereNotWritten) {
     const fs::path noFolder = m_work / "no" / "such.txt";
     EXPECT_FALSE(gf_writeStringToFile("abc", noFolder, false));
     EXPECT_FALSE(gf_writeLinesToFile({"abc"}, noFolder));
-    // The device takes the open and refuses every byte.
-    if (fs::exists("/dev/full")) {
-        EXPECT_FALSE(gf_writeStringToFile(std::string(100000, 'x'), "/dev/full", true));
-        EXPECT_FALSE(gf_writeLinesToFile({"abc"}, "/dev/full"));
-    }
+    // On a full disk the writes fail, and the file stays as it was: it is replaced only when whole.
+    const fs::path kept = m_work / "kept.txt";
+    test::writeFile(kept, "old");
+    gf_setFullDiskForTests([&kept](const fs::path& target) { return target == kept; });
+    EXPECT_FALSE(gf_writeStringToFile(std::string(100000, 'x'), kept, true));
+    EXPECT_FALSE(gf_writeLinesToFile({"abc"}, kept));
+    gf_setFullDiskForTests({});
+    EXPECT_EQ(test::readFile(kept), "old");
+    EXPECT_FALSE(fs::exists(m_work / "kept.txt.tmp"));
 }
+
+#ifndef _WIN32  // named pipes of the file system are Linux's
+// A pipe in place of a file has no writer: a reader that opened it would wait for ever.
+TEST_F(TextFiles, APipeInPlaceOfAFileIsNoFileToRead) {
+    const fs::path pipe = m_work / "aircraft.cfg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::vector<std::string> lines;
+    EXPECT_FALSE(gf_readExtTextFileToStringVector(pipe, lines));
+    EXPECT_EQ(gf_textFileEncoding(pipe), kEncodingCannotOpen);
+    EXPECT_FALSE(TextFile::read(pipe).has_value());
+    EXPECT_THAT(lines, IsEmpty());
+}
+#endif
 
 // ---- File system ----
 

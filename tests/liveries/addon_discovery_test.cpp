@@ -193,6 +193,20 @@ TEST_F(AddOnTest, OnlyRegularFilesAreOpened) {
 #endif
 }
 
+// A file that cannot even be looked at (a link to itself) is logged with its reason and passed over, like a
+// missing one: the scan goes on instead of ending the start-up.
+TEST_F(AddOnTest, AFileThatCannotBeCheckedIsLoggedAndPassedOver) {
+    VLMR_REQUIRE_SYMLINKS();
+    fs::create_directories(addOnsCfg().parent_path());
+    fs::create_symlink("add-ons.cfg", addOnsCfg());
+    std::vector<std::string> folders;
+    EXPECT_NO_THROW(lf_readAddOnsCfg(folders));
+    EXPECT_THAT(folders, IsEmpty());
+    EXPECT_TRUE(
+        logHas(addOnsCfg().string() + " cannot be checked (Too many levels of symbolic links), skipped!"));
+    EXPECT_TRUE(logHas("0 AI add-on packages found"));
+}
+
 TEST_F(AddOnTest, AnUnknownSimulatorVersionStopsTheReaders) {
     P3D_VERSION.set(0);
     SIM_INSTALL_PATH.set("/opt/sim");

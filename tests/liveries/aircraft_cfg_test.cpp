@@ -119,6 +119,13 @@ TEST_F(AircraftCfgTest, ANumberBeyondInt32OnlyLogsAndAFileWithoutHeadersIsNoted)
     EXPECT_THAT(lines(g_emptyCfgFiles.lines), ElementsAre("none.cfg"));
 }
 
+// A header of a million digits goes into the log with its first 1,000 characters only.
+TEST_F(AircraftCfgTest, AHugeHeaderLineIsCutInTheLog) {
+    const std::string header = "[fltsim." + std::string(1'000'000, '9') + "]";
+    EXPECT_FALSE(lf_checkFltsimNumbers({header}, "huge.cfg"));
+    EXPECT_THAT(logWarnings(), ElementsAre("fltsim num " + header.substr(0, 1000) + "... incorrect"));
+}
+
 TEST_F(AircraftCfgTest, TheFirstAtcModelLineAnywhereGivesTheTypeRepairedOrReported) {
     EXPECT_EQ(lf_modelFromAtcModel("a.cfg", {"[fltsim.0]", "atc_model=A320", "[General]", "atc_model=B744"}),
               "A320");
@@ -357,6 +364,19 @@ TEST_F(AircraftCfgTest, CutsTheFileIntoSectionsAndOrdersItsLiveries) {
                                           test::nativeSeparators("/texture. [fltsim.3] does not exist")));
 }
 
+// A line whose first "[" stands among its first six characters closes the section: its parking code line
+// is then lost and the airliner has no airline.
+TEST_F(AircraftCfgTest, ABracketAtIndexFiveClosesTheSectionAndAtSixItStays) {
+    for (const auto& [line, livery] : {std::pair<std::string, bool>{"12345[", false}, {"123456[", true}}) {
+        lf_releaseScanLists();
+        const fs::path path = writeCfg("Bracket", {"[General]", "atc_model=A320", "[fltsim.0]", "title=T",
+                                                   "sim=plane", "texture=1", line, "atc_parking_codes=DLH"});
+        EXPECT_EQ(texts(runTask(path)),
+                  livery ? std::vector<std::string>{"DLH A320 T 3"} : std::vector<std::string>{})
+            << line;
+    }
+}
+
 // One file written in six encodings and line ends: the same liveries, also with letters beyond ASCII.
 TEST_F(AircraftCfgTest, EveryEncodingGivesTheSameLiveries) {
     const std::vector<Fltsim> sections = {
@@ -394,6 +414,15 @@ TEST_F(AircraftCfgTest, UnreadableTextGivesNothing) {
     EXPECT_THAT(texts(runTask(folder / "surrogate.cfg")), IsEmpty());
     EXPECT_THAT(texts(runTask(folder / "missing.cfg")), IsEmpty());
     EXPECT_FALSE(statusText().empty());
+}
+
+// A file far larger than any aircraft.cfg is not read at all: it would cost every worker its size many times.
+TEST_F(AircraftCfgTest, AFileAbove16MiBIsSkippedWithALine) {
+    const fs::path path = writeCfg("Huge", {"[General]", "atc_model=A320", "[fltsim.0]", "title=T",
+                                            "sim=plane", "texture=1", "atc_parking_codes=DLH"});
+    fs::resize_file(path, 16U * 1024U * 1024U + 1U);  // sparse: no disk taken
+    EXPECT_THAT(texts(runTask(path)), IsEmpty());
+    EXPECT_TRUE(logHas(path.string() + " skipped: larger than 16 MiB (16777217 bytes)"));
 }
 
 // A file-system error inside one section ends the file: nothing of it survives, the count still goes down.

@@ -92,10 +92,10 @@ TEST_F(WalkTest, FindsTheConfigurationFilesInListingOrder) {
     fs::create_directory_symlink("../a", m_dir.path() / "W" / "c" / "linked");
     lf_scanLiveryFolder(4, m_dir.path() / "W");
     // By name ignoring case, and equal names by byte: W/B before W/b; a folder's contents right after it.
+    // W/c/linked is W/a, walked already.
     EXPECT_THAT(calls(), ElementsAre("regular 4 W/a/aircraft.cfg", "regular 4 W/AIRCRAFT.CFG",
                                      "regular 4 W/B/x/Aircraft.Cfg", "regular 4 W/b/sim.cfg",
-                                     "regular 4 W/c/aircraft.cfg", "regular 4 W/c/linked/aircraft.cfg",
-                                     "regular 4 W/Sim.cfg"));
+                                     "regular 4 W/c/aircraft.cfg", "regular 4 W/Sim.cfg"));
 }
 
 TEST_F(WalkTest, FoldersNamedAirportAndLongPathsAreNotEntered) {
@@ -107,33 +107,30 @@ TEST_F(WalkTest, FoldersNamedAirportAndLongPathsAreNotEntered) {
     file("airport_ai/sub/aircraft.cfg");
     put(pathOfLength(m_dir.path() / "W" / "long", 249) / "aircraft.cfg", "");
     put(pathOfLength(m_dir.path() / "W" / "longer", 250) / "aircraft.cfg", "");
-    // A link back to its own folder is followed until the path is too long.
-    fs::create_directories(m_dir.path() / "W" / "loop");
-    file("W/loop/sim.cfg");
-    fs::create_directory_symlink(".", m_dir.path() / "W" / "loop" / "again");
     lf_scanLiveryFolder(1, m_dir.path() / "W");
     lf_scanLiveryFolder(2, m_dir.path() / "airport_ai");
-    std::vector<std::string> got = calls();
-    ASSERT_GE(got.size(), 4U);
+    const std::vector<std::string> got = calls();
+    ASSERT_EQ(got.size(), 3U);
     EXPECT_EQ(got[0], "regular 1 W/Airport Vehicles/aircraft.cfg");
     EXPECT_THAT(got[1], ::testing::StartsWith("regular 1 W/long/d"));
-    EXPECT_EQ(got.back(), "regular 2 airport_ai/aircraft.cfg");
-    got.erase(got.begin(), got.begin() + 2);
-    got.pop_back();
-    // The deepest level's file comes first: "again" lists before "sim.cfg".
-    std::stable_sort(got.begin(), got.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
-    // The loop: its file once per level until the folder path reaches 250 characters (or the system's own
-    // limit of links in one path ends it first).
-    ASSERT_FALSE(got.empty());
-    std::string level = (m_dir.path() / "W" / "loop").string();
-    for (const std::string& call : got) {
-        EXPECT_EQ(call,
-                  "regular 1 " + fs::path(level + "/sim.cfg").lexically_relative(m_dir.path()).string());
-        EXPECT_LT(level.size(), 250U);
-        level += "/again";
-    }
-    EXPECT_TRUE(level.size() >= 250U || got.size() >= 40U) << level.size() << " " << got.size();
+    EXPECT_EQ(got[2], "regular 2 airport_ai/aircraft.cfg");
+}
+
+// Two links of a folder to itself made the walk grow fourfold with every four characters of path room: each
+// folder is walked once, whatever links lead to it, and a link to a folder outside the tree is followed.
+TEST_F(WalkTest, EachFolderIsWalkedOnceWhateverLinksLeadToIt) {
+    VLMR_REQUIRE_SYMLINKS();
+    noteTasks();
+    file("W/sim.cfg");
+    file("W/x/aircraft.cfg");
+    file("Outside/aircraft.cfg");
+    fs::create_directory_symlink(".", m_dir.path() / "W" / "a");
+    fs::create_directory_symlink(".", m_dir.path() / "W" / "b");
+    fs::create_directory_symlink("..", m_dir.path() / "W" / "x" / "up");
+    fs::create_directory_symlink(m_dir.path() / "Outside", m_dir.path() / "W" / "y");
+    lf_scanLiveryFolder(1, m_dir.path() / "W");
+    EXPECT_THAT(calls(), ElementsAre("regular 1 W/sim.cfg", "regular 1 W/x/aircraft.cfg",
+                                     "regular 1 W/y/aircraft.cfg"));
 }
 
 TEST_F(WalkTest, IvaoPackagesGoToTheirOwnReader) {

@@ -93,9 +93,10 @@ TEST_F(RescanTest, FoldersThatAreNoDirectoriesAreSkippedWithoutAnIndex) {
     g_recordsOfFolder = {{"dir", 12}};
     put(m_dir.path() / "a file", "x");
     put(m_dir.path() / "dir" / "x" / "aircraft.cfg", "");
-    const std::vector<std::string> folders = {(m_dir.path() / "a file").string(), "",
-                                              (m_dir.path() / "gone").string(),
-                                              (m_dir.path() / "DIR").string()};
+    fs::create_symlink("loop", m_dir.path() / "loop");  // a link to itself: it cannot be checked
+    const std::vector<std::string> folders = {
+        (m_dir.path() / "a file").string(), "", (m_dir.path() / "gone").string(),
+        (m_dir.path() / "loop").string(), (m_dir.path() / "DIR").string()};
     FolderTally tally;
     for (const std::string& folder : folders) {
         lf_processLiveryFolder(tally, folder);
@@ -104,10 +105,37 @@ TEST_F(RescanTest, FoldersThatAreNoDirectoriesAreSkippedWithoutAnIndex) {
     EXPECT_EQ(tally.total, 12);
     EXPECT_TRUE(logHas(folders[0] + " is not a folder name, skipped!"));
     EXPECT_TRUE(logHas(folders[2] + " does not exist, skipped!"));
-    EXPECT_TRUE(logHas("12 liveries found in " + folders[3]));
+    EXPECT_TRUE(logHas(folders[3] + " cannot be checked (Too many levels of symbolic links), skipped!"));
+    EXPECT_TRUE(logHas("12 liveries found in " + folders[4]));
     for (const LiveryData& d : g_scannedLiveries) {
         EXPECT_EQ(d.folderIndex, 1);
     }
+}
+
+// One record titled by the first folder below the walked folder D:\AI.
+fs::path g_walkedDrive;
+std::list<LiveryData> lf_firstFolderTask(std::int32_t folderIndex, const fs::path& path) {
+    gf_workerDone();
+    return {{"DLH", "A320", path.lexically_relative(g_walkedDrive / "AI").begin()->string(), "", folderIndex,
+             false}};
+}
+
+// The walk's cut-offs read the folder as the setting names it: a drive D that lies on this machine below a
+// folder named "airport", and deeper than the simulator's paths may go, changes nothing.
+TEST_F(RescanTest, TheWalkTestsThePathAsWindowsNamesIt) {
+    if (platform::windowsFileSystem()) {
+        GTEST_SKIP() << "drive D is the test's folder only through the drive map of Linux";
+    }
+    lf_setScanTasksForTests(&lf_firstFolderTask, &lf_firstFolderTask);
+    g_walkedDrive = pathOfLength(m_dir.path() / "my airport drive", 200);
+    put(m_dir.path() / "drives.txt", "D=" + g_walkedDrive.string() + "\n");
+    put(g_walkedDrive / "AI" / "Near" / "aircraft.cfg", "");
+    put(windowsPathOfLength(g_walkedDrive / "AI" / "Deep", "D:/AI/Deep", 249) / "aircraft.cfg", "");
+    put(windowsPathOfLength(g_walkedDrive / "AI" / "Deeper", "D:/AI/Deeper", 250) / "aircraft.cfg", "");
+    put(g_walkedDrive / "AI" / "Parked airport" / "aircraft.cfg", "");
+    FolderTally tally;
+    lf_processLiveryFolder(tally, "D:\\AI");
+    EXPECT_THAT(scannedTitles(), ElementsAre("Deep", "Near"));
 }
 
 TEST_F(RescanTest, TwelveFoldersGetTheIndexesOneToTenAndThenTen) {
@@ -174,6 +202,15 @@ TEST_F(RescanTest, ManualModeWithOneFolder) {
         logHas("++++++++++++++++++++++++ liveries scan manual starts ++++++++++++++++++++++++++++++++"));
     EXPECT_TRUE(logHas("-------------------------- liveries scan ends   --------------------------------"));
     EXPECT_EQ(statusText(), "");
+}
+
+// Two entries are more than one, also when one of them names nothing.
+TEST_F(RescanTest, TwoFolderEntriesLogTheTotal) {
+    readFrom(kMinimalDbase);
+    lfolder0.set(liveryFolder("First", "DLH A320 first").string());
+    lfolder5.set((m_dir.path() / "gone").string());
+    lf_rescanLiveries();
+    EXPECT_TRUE(logHas("1 in total"));
 }
 
 std::mutex g_seenStatusMutex;  // guards g_seenStatus
@@ -346,9 +383,11 @@ TEST_F(RescanTest, AScanWithoutProblemsWritesNoReportAndNoErrorFolder) {
     readFrom(kMinimalDbase);
     lfolder0.set(liveryFolder("Clean", "DLH A320 clean").string());
     put(g_noFltsimReportPath, "old");
+    put(g_skippedOnPriorityReportPath, "old");  // written by no scan, removed by every one
     lf_rescanLiveries();
     EXPECT_FALSE(fs::exists(g_outputErrorsFolder));
     EXPECT_FALSE(fs::exists(g_noFltsimReportPath));
+    EXPECT_FALSE(fs::exists(g_skippedOnPriorityReportPath));
     EXPECT_THAT(logFrom("No errors", 3), ElementsAre("No errors", "", "Information:"));
 }
 

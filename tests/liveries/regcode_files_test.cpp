@@ -139,6 +139,21 @@ TEST_F(LiveryTest, OnlyTextFilesDirectlyInTheFolderAreRead) {
     EXPECT_EQ(logLines().back(), "5 liveries read");
 }
 
+// Which file's line comes last for a code must not hang on the order the file system keeps: the files are
+// read as Windows lists them, by name with letter case ignored (byte order would put "B.txt" first).
+TEST_F(LiveryTest, FilesAreReadByNameIgnoringLetterCase) {
+    writeMyRegcodes("c.TXT", "Title C;D-ABCD\n");
+    writeMyRegcodes("B.txt", "Title B;D-ABCD\n");
+    writeMyRegcodes("a.txt", "Title A;D-ABCD\n");
+    std::vector<RegcodeEntry> entries;
+    EXPECT_TRUE(gf_readRegcodeTxtFolder(g_myRegcodesFolder, entries));
+    std::vector<std::string> titles;
+    for (const RegcodeEntry& e : entries) {
+        titles.push_back(e.title);
+    }
+    EXPECT_THAT(titles, ElementsAre("Title A", "Title B", "Title C"));
+}
+
 TEST_F(LiveryTest, OneEntryIsReadInTheSingular) {
     writeMyRegcodes("a.txt", "Title A\n");
     std::vector<RegcodeEntry> entries;

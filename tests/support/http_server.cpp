@@ -104,6 +104,14 @@ void HttpServer::truncate(const std::string& path, std::string body, std::size_t
     setRoute(path, Route{200, std::move(body), Mode::Truncate, declaredBytes});
 }
 
+void HttpServer::chunked(const std::string& path, std::string body, std::size_t chunkBytes) {
+    setRoute(path, Route{200, std::move(body), Mode::Chunked, chunkBytes});
+}
+
+void HttpServer::unsized(const std::string& path, std::string body) {
+    setRoute(path, Route{200, std::move(body), Mode::Unsized, 0});
+}
+
 void HttpServer::remove(const std::string& path) {
     std::lock_guard lock(m_mutex);
     m_routes.erase(path);
@@ -164,11 +172,20 @@ void HttpServer::answer(platform::net::TcpStream& client) {
             route = found->second;
         }
     }
-    const std::size_t declared = route.mode == Mode::Whole ? route.body.size() : route.declaredBytes;
-    const std::string response =
-        fmt::format("HTTP/1.1 {} {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n", route.status,
-                    lf_reason(route.status), declared) +
-        route.body;
+    std::string response = fmt::format("HTTP/1.1 {} {}\r\n", route.status, lf_reason(route.status));
+    if (route.mode == Mode::Chunked) {
+        response += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        for (std::size_t at = 0; at < route.body.size(); at += route.declaredBytes) {
+            const std::string chunk = route.body.substr(at, route.declaredBytes);
+            response += fmt::format("{:x}\r\n{}\r\n", chunk.size(), chunk);
+        }
+        response += "0\r\n\r\n";
+    } else if (route.mode == Mode::Unsized) {
+        response += "Connection: close\r\n\r\n" + route.body;
+    } else {
+        const std::size_t declared = route.mode == Mode::Whole ? route.body.size() : route.declaredBytes;
+        response += fmt::format("Content-Length: {}\r\nConnection: close\r\n\r\n", declared) + route.body;
+    }
     if (!lf_sendAll(client, response) || route.mode != Mode::Stall) {
         return;
     }

@@ -36,18 +36,22 @@ class HttpServer {
     void stall(const std::string& path, std::string body, std::size_t declaredBytes);
     // Announces `declaredBytes`, sends `body` (shorter) and closes the connection.
     void truncate(const std::string& path, std::string body, std::size_t declaredBytes);
+    // 200 with the body in chunks of `chunkBytes` (chunked transfer coding), announcing no size.
+    void chunked(const std::string& path, std::string body, std::size_t chunkBytes);
+    // 200 with the body, announcing no size: the end of the connection ends the body.
+    void unsized(const std::string& path, std::string body);
     void remove(const std::string& path);
 
     [[nodiscard]] std::vector<Request> requests() const;
     [[nodiscard]] std::vector<std::string> requestedPaths() const;
 
   private:
-    enum class Mode { Whole, Stall, Truncate };
+    enum class Mode { Whole, Stall, Truncate, Chunked, Unsized };
     struct Route {
         int status = 200;
         std::string body;
         Mode mode = Mode::Whole;
-        std::size_t declaredBytes = 0;
+        std::size_t declaredBytes = 0;  // the chunk size of a chunked reply
     };
 
     void run();

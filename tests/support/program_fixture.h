@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/atomic_file.h"
 #include "core/folders.h"
 #include "core/log.h"
 #include "core/settings.h"
@@ -30,6 +31,7 @@ class ProgramTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        gf_setFullDiskForTests({});
         if (g_logger.isOpen()) {
             gf_closeLog();
         }

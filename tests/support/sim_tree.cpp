@@ -133,6 +133,12 @@ fs::path pathOfLength(const fs::path& parent, std::size_t length) {
     return path;
 }
 
+fs::path windowsPathOfLength(const fs::path& parent, const std::string& windowsParent, std::size_t length) {
+    // The same names below the Windows text taken as a path: a separator is one character either way.
+    const fs::path windows(windowsParent);
+    return parent / pathOfLength(windows, length).lexically_relative(windows);
+}
+
 const char* const kStandInDbase = R"(
 type B738 large 35.8
 type A320 large 35.8
@@ -279,9 +285,11 @@ StandInInstallation writeStandInInstallation(const fs::path& root) {
     writeFile(folder1 / "Case" / "Plane.AIR", "flight model");
     fs::create_directories(folder1 / "Loop");
     fs::create_directory_symlink(".", folder1 / "Loop" / "again");
-    writeAircraft(pathOfLength(folder1 / "Deep", 249), "B738",
+    // Their length is that of the path as the add-on names it, D:\AI Models\PackA\SimObjects\Airplanes...
+    const std::string folder1Text = "D:/AI Models/PackA/SimObjects/Airplanes";
+    writeAircraft(windowsPathOfLength(folder1 / "Deep", folder1Text + "/Deep", 249), "B738",
                   {{.title = "DLH B738 deep", .parkingCodes = "DLH"}});
-    writeAircraft(pathOfLength(folder1 / "Deeper", 250), "B738",
+    writeAircraft(windowsPathOfLength(folder1 / "Deeper", folder1Text + "/Deeper", 250), "B738",
                   {{.title = "DLH B738 too deep", .parkingCodes = "DLH"}});
 
     // Livery folder 2: the other encodings.

@@ -47,6 +47,10 @@ void writeSectionFiles(const std::filesystem::path& folder, const Fltsim& sectio
 
 // A folder path below `parent` whose text is exactly `length` characters long (ASCII names).
 std::filesystem::path pathOfLength(const std::filesystem::path& parent, std::size_t length);
+// A folder path below `parent` (a folder of this machine) whose Windows text, `windowsParent` followed by the
+// names below `parent`, is exactly `length` characters long.
+std::filesystem::path windowsPathOfLength(const std::filesystem::path& parent,
+                                          const std::string& windowsParent, std::size_t length);
 
 // The stand-in installation (see sim_tree.cpp): the simulator folder, the user's application-data folder
 // (XDG_CONFIG_HOME of the scan) and, below the root, the folders its drive letters name.

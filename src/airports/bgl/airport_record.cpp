@@ -1,6 +1,7 @@
 #include "airports/bgl/airport_record.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -26,8 +27,15 @@ constexpr std::size_t kLongSubRecordsOffset = 60;
 void lf_forEachAirportRecord(
     const BglStream& image,
     const std::function<void(const BglRecord& record, bool isLongForm, const std::string& icao)>& visit) {
+    // Every walk runs to the end of the image, so the walks of two sections meet, and many section entries
+    // may name one subsection: a record walked already means the rest of this walk was walked too. Each
+    // airport record is read once per file.
+    std::unordered_set<std::size_t> walked;
     for (const std::size_t start : lf_airportRecordStarts(image)) {
         lf_walkRecords(image, start, image.size(), [&](const BglRecord& record) {
+            if (!walked.insert(record.offset).second) {
+                return false;
+            }
             if (record.id == kBglAirportRecord || record.id == kBglAirportRecordLong) {
                 bool ok = false;
                 const std::string icao =

@@ -19,8 +19,9 @@ namespace orv {
 inline constexpr std::size_t kBglIdentifierOffset = 40;
 
 // Calls `visit` for every airport record (0x3C or 0xAB) of the image's airport sections whose identifier
-// decodes to four characters, with its form and its ICAO code. The records are walked from the first
-// subsection of each section to the end of the image. std::out_of_range as lf_walkRecords.
+// decodes to four characters, with its form and its ICAO code, once per record however many sections lead
+// to it. The records are walked from the first subsection of each section to the end of the image, or to a
+// record walked already. std::out_of_range as lf_walkRecords.
 void lf_forEachAirportRecord(
     const BglStream& image,
     const std::function<void(const BglRecord& record, bool isLongForm, const std::string& icao)>& visit);

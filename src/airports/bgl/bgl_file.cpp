@@ -1,7 +1,10 @@
 #include "airports/bgl/bgl_file.h"
-#include "platform/system/file.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cstddef>
+#include <span>
+
+#include "platform/system/file.h"
 
 namespace orv {
 
@@ -34,38 +37,51 @@ bool lf_tableFits(std::uint64_t count, std::uint64_t fileSize) {
 }  // namespace
 
 bool lf_hasAirportSection(const std::filesystem::path& bglPath) {
-    // The walk asks this of every scenery file: one unbuffered read takes the header with a table of up to
-    // 48 sections, and tells the size of a file shorter than that read.
-    std::FILE* file = platform::openFileStream(bglPath, "rb");
-    if (file == nullptr) {
+    // The scan asks this of every scenery file: one read takes the header with a table of up to 48 sections;
+    // the size of the open file tells whether a longer table fits. Only a regular file is opened, so that a
+    // pipe in its place cannot block the task.
+    std::int32_t error = 0;
+    platform::File file = platform::File::openRead(bglPath, error);
+    if (!file.valid()) {
         return false;
     }
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    std::vector<unsigned char> head(kQuickTestRead);
-    std::size_t got = std::fread(head.data(), 1, head.size(), file);
-    std::uint64_t fileSize = got;
-    bool airport = false;
-    if (got >= kBglHeaderBytes && got > kSmallestQuickTestFile) {
-        const std::uint32_t count = lf_word(head.data() + kSectionCountOffset);
-        const std::uint64_t tableEnd = kBglHeaderBytes + std::uint64_t{kBglSectionEntryBytes} * count;
-        if (got == head.size() && tableEnd >= got) {
-            // A longer file with a longer table: its size, and the rest of the table.
-            const long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-            fileSize = end < 0 ? 0 : static_cast<std::uint64_t>(end);
-            if (lf_tableFits(count, fileSize) && std::fseek(file, static_cast<long>(got), SEEK_SET) == 0) {
-                head.resize(tableEnd);
-                got += std::fread(head.data() + got, 1, head.size() - got, file);
+    const auto readUpTo = [&file](unsigned char* to, std::size_t count) {
+        const std::span<std::byte> room = std::as_writable_bytes(std::span(to, count));
+        std::size_t got = 0;
+        while (got < count) {
+            const std::ptrdiff_t n = file.read(room.subspan(got));
+            if (n <= 0) {
+                break;
             }
+            got += static_cast<std::size_t>(n);
         }
-        if (lf_tableFits(count, fileSize) && got >= tableEnd) {
-            for (std::size_t entry = kBglHeaderBytes; entry < tableEnd && !airport;
-                 entry += kBglSectionEntryBytes) {
-                airport = lf_word(head.data() + entry) == kBglAirportSection;
-            }
+        return got;
+    };
+    std::vector<unsigned char> head(kQuickTestRead);
+    std::size_t got = readUpTo(head.data(), head.size());
+    const std::uint64_t fileSize = std::max<std::uint64_t>(file.size(), got);
+    if (got < kBglHeaderBytes || got <= kSmallestQuickTestFile) {
+        return false;
+    }
+    const std::uint32_t count = lf_word(head.data() + kSectionCountOffset);
+    if (!lf_tableFits(count, fileSize)) {
+        return false;
+    }
+    const std::uint64_t tableEnd = kBglHeaderBytes + std::uint64_t{kBglSectionEntryBytes} * count;
+    if (got < tableEnd) {
+        // A longer table: the rest of it follows what was read.
+        head.resize(tableEnd);
+        got += readUpTo(head.data() + got, head.size() - got);
+        if (got < tableEnd) {
+            return false;
         }
     }
-    std::fclose(file);
-    return airport;
+    for (std::size_t entry = kBglHeaderBytes; entry < tableEnd; entry += kBglSectionEntryBytes) {
+        if (lf_word(head.data() + entry) == kBglAirportSection) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool lf_hasAirportSection(const BglStream& image) {

@@ -1,12 +1,14 @@
 #include "airports/bgl/bgl_stream.h"
-#include "platform/system/file.h"
 
 #include <bit>
-#include <cstdio>
+#include <cstddef>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 
 #include <fmt/format.h>
+
+#include "platform/system/file.h"
 
 namespace orv {
 
@@ -27,27 +29,29 @@ BglStream::BglStream(std::string_view bytes) : m_bytes(lf_wholeWords(bytes.size(
 }
 
 std::optional<BglStream> BglStream::readFile(const std::filesystem::path& path) {
-    // Unbuffered: the file is read in one call into the image, without a copy through a stream buffer.
-    std::FILE* file = platform::openFileStream(path, "rb");
-    if (file == nullptr) {
+    // Only a regular file, opened so that a pipe in its place cannot block the task; read straight into the
+    // image.
+    std::int32_t error = 0;
+    platform::File file = platform::File::openRead(path, error);
+    if (!file.valid()) {
         return std::nullopt;
     }
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    std::optional<BglStream> stream;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long end = std::ftell(file);
-        if (end >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-            const auto fileSize = static_cast<std::size_t>(end);
-            stream.emplace();
-            stream->m_bytes.assign(lf_wholeWords(fileSize), 0);
-            // A file that shrank since its size was taken is read as far as it goes.
-            const std::size_t got = std::fread(stream->m_bytes.data(), 1, fileSize, file);
-            if (got < fileSize) {
-                stream->m_bytes.resize(lf_wholeWords(got));
-            }
+    const auto fileSize = static_cast<std::size_t>(file.size());
+    std::optional<BglStream> stream(std::in_place);
+    stream->m_bytes.assign(lf_wholeWords(fileSize), 0);
+    // A file that shrank since its size was taken is read as far as it goes.
+    const std::span<std::byte> image = std::as_writable_bytes(std::span(stream->m_bytes)).first(fileSize);
+    std::size_t got = 0;
+    while (got < fileSize) {
+        const std::ptrdiff_t n = file.read(image.subspan(got));
+        if (n <= 0) {
+            break;
         }
+        got += static_cast<std::size_t>(n);
     }
-    std::fclose(file);
+    if (got < fileSize) {
+        stream->m_bytes.resize(lf_wholeWords(got));
+    }
     return stream;
 }
 

@@ -100,11 +100,20 @@ CurlHandle gf_newCurlHandle() {
     return CurlHandle(curl_easy_init());
 }
 
-std::size_t lf_curlWrite(char* data, std::size_t size, std::size_t count, void* file) {
-    return std::fwrite(data, 1, size * count, static_cast<std::FILE*>(file));
+std::size_t lf_curlWrite(char* data, std::size_t size, std::size_t count, void* sink) {
+    auto* to = static_cast<DownloadSink*>(sink);
+    const std::size_t bytes = size * count;
+    if (to->maxBytes > 0 &&
+        static_cast<std::uint64_t>(to->written) + bytes > static_cast<std::uint64_t>(to->maxBytes)) {
+        return 0;
+    }
+    const std::size_t put = std::fwrite(data, 1, bytes, to->file);
+    to->written += static_cast<std::int64_t>(put);
+    return put;
 }
 
-bool gf_downloadFile(CURL* handle, const std::string& address, const fs::path& path, bool binary) {
+bool gf_downloadFile(CURL* handle, const std::string& address, const fs::path& path, bool binary,
+                     std::int64_t maxBytes) {
     if (handle == nullptr || g_exiting.load()) {
         return false;
     }
@@ -121,8 +130,14 @@ bool gf_downloadFile(CURL* handle, const std::string& address, const fs::path& p
         const char* protocol = lf_allowedProtocol(site.baseAddress, address);
         curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
         curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
+        // Counted as the bytes arrive: a reply need not announce its size (a chunked one does not).
+        DownloadSink sink{file.file(), maxBytes, 0};
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, lf_curlWrite);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.file());
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+        if (maxBytes > 0) {
+            // A reply that announces more is refused before its body.
+            curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+        }
         curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocol);
         curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");

@@ -1,6 +1,8 @@
 #pragma once
 // Downloads from the program's download site through libcurl's easy interface: one address into one file.
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -44,15 +46,23 @@ using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
 // A new easy handle (null when libcurl cannot make one).
 CurlHandle gf_newCurlHandle();
 
-// libcurl's write callback: writes the block to the open file and returns the number of bytes written.
-std::size_t lf_curlWrite(char* data, std::size_t size, std::size_t count, void* file);
+// Where libcurl's write callback puts a transfer: the open file, and the bytes it may take (0: no bound).
+struct DownloadSink {
+    std::FILE* file = nullptr;
+    std::int64_t maxBytes = 0;
+    std::int64_t written = 0;
+};
+// libcurl's write callback: writes the block to the sink's file and returns the number of bytes written; 0,
+// which ends the transfer, for a block that would take the sink past its bound.
+std::size_t lf_curlWrite(char* data, std::size_t size, std::size_t count, void* sink);
 
 // Fetches the address into the file (binary or text mode) with the user agent "VLMR", failing on HTTP error
 // statuses, on the time-outs and when an exit is under way. The transfer goes to "<path>.part", which
 // replaces the file only when everything arrived, so a failed transfer leaves the file as it was.
 // Logs "could not open output file: <path>" when the file cannot be written, and
-// "downloader exception: ..." for an exception on the way; both give false.
-bool gf_downloadFile(CURL* handle, const std::string& address, const std::filesystem::path& path,
-                     bool binary);
+// "downloader exception: ..." for an exception on the way; both give false. With `maxBytes` above 0 the
+// transfer fails once more bytes arrive, whether or not the reply announced its size.
+bool gf_downloadFile(CURL* handle, const std::string& address, const std::filesystem::path& path, bool binary,
+                     std::int64_t maxBytes = 0);
 
 }  // namespace orv

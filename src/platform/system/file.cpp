@@ -9,13 +9,17 @@ File::~File() {
     close();
 }
 
-File::File(File&& other) noexcept : m_handle(std::exchange(other.m_handle, kNone)), m_error(other.m_error) {}
+File::File(File&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, kNone)),
+      m_error(other.m_error),
+      m_size(std::exchange(other.m_size, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
         m_handle = std::exchange(other.m_handle, kNone);
         m_error = other.m_error;
+        m_size = std::exchange(other.m_size, 0);
     }
     return *this;
 }

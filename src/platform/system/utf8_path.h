@@ -14,6 +14,8 @@ namespace orv::platform {
 [[nodiscard]] std::filesystem::path pathFromUtf8(std::string_view utf8);
 // The UTF-8 text of a path. Windows: a lone surrogate of a name becomes U+FFFD.
 [[nodiscard]] std::string utf8FromPath(const std::filesystem::path& path);
+// The UTF-8 text of the path's last name (what follows its last separator).
+[[nodiscard]] std::string utf8FileName(const std::filesystem::path& path);
 // True where file names are the system's Windows names (drive letters, any letter case): on Windows.
 [[nodiscard]] bool windowsFileSystem();
 

@@ -168,5 +168,31 @@ TEST(Files, ANewFileNeverReplacesWhatStandsAtItsName) {
     EXPECT_NE(fileErrorText(kErrorFileNotFound).find("2 ("), std::string::npos);
 }
 
+// Only a file of a disk is opened for reading: a device opens by name too, and is refused like a folder.
+TEST(Files, OnlyAFileOfADiskIsOpenedForReading) {
+    test::TempDir dir;
+    const fs::path path = dir.path() / "five.txt";
+    std::ofstream(path, std::ios::binary) << "12345";
+    std::int32_t error = 0;
+    const File file = File::openRead(path, error);
+    ASSERT_TRUE(file.valid()) << error;
+    EXPECT_EQ(file.size(), 5U);
+    EXPECT_FALSE(File::openRead("NUL", error).valid());
+    EXPECT_EQ(error, 87);  // ERROR_INVALID_PARAMETER
+    EXPECT_FALSE(File::openRead(dir.path(), error).valid());
+    EXPECT_EQ(error, 5);  // ERROR_ACCESS_DENIED
+}
+
+// Files written without waiting are flushed later by name: one removed since has nothing to write.
+TEST(Files, WrittenFilesAreFlushedByNameAndAGoneOneIsNoFailure) {
+    test::TempDir dir;
+    const fs::path written = dir.path() / "written.xml";
+    std::ofstream(written) << "x";
+    const std::vector<fs::path> folders{dir.path()};
+    const std::vector<fs::path> files{written, dir.path() / "gone.xml"};
+    EXPECT_TRUE(flushWrittenFilesToDisk(folders, files));
+    EXPECT_FALSE(flushFolderToDisk(dir.path() / "missing"));
+}
+
 }  // namespace
 }  // namespace orv::platform

@@ -18,24 +18,39 @@ int fdOf(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
 
+// A descriptor of the folder ("" is the current one) for its flushes; -1 with errno set.
+int openFolder(const std::filesystem::path& folder) {
+    return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 }  // namespace
 
 File File::openRead(const std::filesystem::path& path, std::int32_t& error) {
-    // O_NONBLOCK: a FIFO at the name does not hold the open until a writer comes; a plain file reads as
-    // usual with it.
+    // O_NONBLOCK: a FIFO at the name does not hold the open until a writer comes.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = errno;
         return File();
     }
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (::fstat(fd, &status) != 0) {
+        error = errno;
         ::close(fd);
-        error = EISDIR;
         return File();
     }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return File();
+    }
+    // A regular file never blocks; its reads then behave as usual.
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) {
+        static_cast<void>(::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK));
+    }
     error = 0;
-    return File(fd);
+    File file(fd);
+    file.m_size = static_cast<std::uint64_t>(status.st_size);
+    return file;
 }
 
 File File::createTruncate(const std::filesystem::path& path, std::int32_t& error) {
@@ -108,18 +123,47 @@ bool flushStreamToDisk(std::FILE* stream) {
     return std::fflush(stream) == 0 && std::ferror(stream) == 0 && ::fsync(::fileno(stream)) == 0;
 }
 
+bool flushFolderToDisk(const std::filesystem::path& folder) {
+    const int fd = openFolder(folder);
+    if (fd < 0) {
+        return false;
+    }
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
+
+bool flushWrittenFilesToDisk(std::span<const std::filesystem::path> folders,
+                             std::span<const std::filesystem::path> /*files*/) {
+    // One flush of each file system takes all of its files together.
+    bool flushed = true;
+    for (const std::filesystem::path& folder : folders) {
+        const int fd = openFolder(folder);
+        if (fd < 0) {
+            flushed = errno == ENOENT && flushed;
+            continue;
+        }
+        flushed = ::syncfs(fd) == 0 && flushed;
+        ::close(fd);
+    }
+    return flushed;
+}
+
+std::FILE* openFullDiskStreamForTests() {
+    cookie_io_functions_t functions{};
+    functions.write = [](void* /*cookie*/, const char* /*data*/, std::size_t /*size*/) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    return ::fopencookie(nullptr, "wb", functions);
+}
+
 std::int32_t removeFile(const std::filesystem::path& path) {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
 std::int32_t replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-std::int32_t copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::error_code ec;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    return ec ? ec.value() : 0;
 }
 
 const std::error_category& fileErrorCategory() {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/system/win_error.h"
@@ -39,8 +40,24 @@ File File::openRead(const std::filesystem::path& path, std::int32_t& error) {
     const HANDLE handle =
         CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    error = handle == INVALID_HANDLE_VALUE ? systemError() : 0;
-    return handle == INVALID_HANDLE_VALUE ? File() : File(fromHandle(handle));
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = systemError();
+        return File();
+    }
+    File file(fromHandle(handle));
+    // A pipe, a console or another device opens by name too: only a file of a disk is read.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        error = ERROR_INVALID_PARAMETER;
+        return File();
+    }
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(handle, &size) == FALSE) {
+        error = systemError();
+        return File();
+    }
+    error = 0;
+    file.m_size = static_cast<std::uint64_t>(size.QuadPart);
+    return file;
 }
 
 File File::createTruncate(const std::filesystem::path& path, std::int32_t& error) {
@@ -93,7 +110,9 @@ std::FILE* File::releaseToStream(const char* mode) {
     if (m_handle == kNone) {
         return nullptr;
     }
-    const int fd = _open_osfhandle(m_handle, _O_WRONLY | _O_BINARY);
+    // The translation of line ends belongs to the descriptor.
+    const bool binary = std::string_view(mode).find('b') != std::string_view::npos;
+    const int fd = _open_osfhandle(m_handle, _O_WRONLY | (binary ? _O_BINARY : _O_TEXT));
     if (fd < 0) {
         m_error = ERROR_INVALID_HANDLE;
         close();
@@ -122,6 +141,61 @@ bool flushStreamToDisk(std::FILE* stream) {
     return handle != -1 && FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != FALSE;
 }
 
+bool flushFolderToDisk(const std::filesystem::path& folder) {
+    // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS, and flushes only with the right to write.
+    const HANDLE handle = CreateFileW(folder.empty() ? L"." : folder.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool flushed = FlushFileBuffers(handle) != FALSE;
+    CloseHandle(handle);
+    return flushed;
+}
+
+bool flushWrittenFilesToDisk(std::span<const std::filesystem::path> folders,
+                             std::span<const std::filesystem::path> files) {
+    bool flushed = true;
+    for (const std::filesystem::path& path : files) {
+        const HANDLE handle =
+            CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            flushed = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && flushed;
+            continue;
+        }
+        flushed = FlushFileBuffers(handle) != FALSE && flushed;
+        CloseHandle(handle);
+    }
+    // The replacements were written through; the folders' entries as far as the file system allows.
+    for (const std::filesystem::path& folder : folders) {
+        static_cast<void>(flushFolderToDisk(folder));
+    }
+    return flushed;
+}
+
+std::FILE* openFullDiskStreamForTests() {
+    // The writing end of a pipe whose reading end is gone: every write fails.
+    HANDLE reader = nullptr;
+    HANDLE writer = nullptr;
+    if (CreatePipe(&reader, &writer, nullptr, 0) == FALSE) {
+        return nullptr;
+    }
+    CloseHandle(reader);
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(writer), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(writer);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr) {
+        _close(fd);
+    }
+    return stream;
+}
+
 std::int32_t removeFile(const std::filesystem::path& path) {
     // DeleteFileW removes a symbolic link itself, never its target.
     return DeleteFileW(path.c_str()) != FALSE ? 0 : systemError();
@@ -147,10 +221,6 @@ std::int32_t replaceFile(const std::filesystem::path& from, const std::filesyste
         Sleep(kPauseMs);
     }
     return error;
-}
-
-std::int32_t copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE ? 0 : systemError();
 }
 
 const std::error_category& fileErrorCategory() {

@@ -35,6 +35,10 @@ std::string utf8FromPath(const std::filesystem::path& path) {
     return text;
 }
 
+std::string utf8FileName(const std::filesystem::path& path) {
+    return utf8FromPath(path.filename());
+}
+
 bool windowsFileSystem() {
     return true;
 }
