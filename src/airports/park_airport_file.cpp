@@ -5,6 +5,7 @@
 #include <exception>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -53,10 +54,22 @@ bool lf_replaceFirst(std::string& text, std::string_view what, std::string_view 
     return true;
 }
 
+// Built into a new text rather than replaced in place (which GCC 12 at -O3 warns of, wrongly, as an overlap).
 void lf_replaceAll(std::string& text, std::string_view what, std::string_view with) {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-        text.replace(at, what.size(), with);
+    if (what.empty()) {
+        return;
     }
+    std::string result;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, from)) {
+        result.append(text, from, at - from).append(with);
+        from = at + what.size();
+    }
+    if (from == 0) {
+        return;
+    }
+    result.append(text, from);
+    text = std::move(result);
 }
 
 bool lf_isLocalLocation(const std::string& location) {

@@ -215,6 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         LearnedPathCase{"Stock", "archive/stock/LSZH.xml", "ignored", "airports/learned/stock/LSZH.xml"},
         LearnedPathCase{"ArchivedThirdpartyWithBlanks", "archive/thirdparty/Nice%20Field/ABCD.xml", "XYZ",
                         "airports/learned/thirdparty/Nice Field/ABCD.xml"},
+        LearnedPathCase{"EveryBlankOfTheName", "archive/thirdparty/A%20%20B%20C%2/ABCD.xml", "XYZ",
+                        "airports/learned/thirdparty/A  B C%2/ABCD.xml"},
         LearnedPathCase{"LocalThirdparty", "airports/my_thirdparty/ABCD.xml", "XYZ",
                         "airports/learned/thirdparty/XYZ/ABCD.xml"},
         LearnedPathCase{"LocalThirdparty2024", "airports/my_thirdparty2024/ABCD.xml", "XYZ",
