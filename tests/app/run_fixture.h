@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -91,7 +92,10 @@ class ManualClock : public RunClock {
                                 status});
             m_now = std::max(m_now, when);
         }
-        std::this_thread::yield();
+        // A short real pause: a wait that polls for what another thread brings (the simulator's answers)
+        // must not spin and take the locks that thread needs, which on a loaded machine held it off for
+        // longer than a test waits.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     void advance(std::chrono::nanoseconds by) {
         const std::lock_guard lock(m_mutex);
@@ -145,6 +149,13 @@ class ProgramRunTest : public WindowTest {
     }
 
     void TearDown() override {
+        if (HasFailure()) {
+            // What the program logged, for a look at a failure that a loaded machine makes once in a while.
+            const std::vector<std::string> lines = logLines();
+            for (std::size_t i = lines.size() > 60 ? lines.size() - 60 : 0; i < lines.size(); ++i) {
+                std::cerr << "  Log.txt: " << lines[i] << '\n';
+            }
+        }
         if (m_program.joinable()) {
             if (!m_ended.load()) {
                 gf_exitProgram(ExitReason::UserClosedSim, 0);
